@@ -1,0 +1,18 @@
+# Header-only and system libraries. The Windows cross build gets nlohmann from a
+# build-local folder (see cmake/mingw-w64.cmake) and has no Brotli or GTK.
+find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+
+add_library(quarn_deps INTERFACE)
+target_include_directories(quarn_deps SYSTEM INTERFACE ${NLOHMANN_JSON_INCLUDE_DIR} ${ASIO_INCLUDE_DIR})
+target_compile_definitions(quarn_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(quarn_deps INTERFACE Threads::Threads)
+
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBSERIALPORT REQUIRED IMPORTED_TARGET libserialport)
+  if(QUARN_BUILD_GUI)
+    pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+    pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+  endif()
+endif()

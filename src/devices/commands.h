@@ -1,0 +1,9 @@
+#pragma once
+
+namespace quarn {
+
+class Dispatcher;
+
+void register_device_commands(Dispatcher& dispatcher);
+
+}  // namespace quarn
