@@ -1,0 +1,84 @@
+import { useEffect, useRef, useState } from "react";
+import { Card, Form, Select, Typography } from "antd";
+import { useTranslation } from "react-i18next";
+import { invoke, store } from "../host";
+import FormLabelWithHelp from "../shell/FormLabelWithHelp";
+import { logger } from "../shell/logger";
+
+const LOG_LEVEL_STORE_KEY = "logLevel";
+const LEVEL_CHOICES = ["debug", "info"] as const;
+
+export default function SettingsPage() {
+  const { t } = useTranslation();
+  const [level, setLevel] = useState<string>("info");
+  const [version, setVersion] = useState<string>("");
+  const live = useRef(true);
+
+  // The chosen level goes to this window's logger at once and to the store, from
+  // which the next start's `-V` is taken.
+  const chooseLevel = (next: string) => {
+    setLevel(next);
+    logger.setLevel(next);
+    try {
+      store.setItem(LOG_LEVEL_STORE_KEY, next);
+    } catch (e) {
+      logger.error("Failed to save log level:", e);
+    }
+  };
+
+  useEffect(() => {
+    live.current = true;
+    let stored: string | null = null;
+    try {
+      stored = store.getItem(LOG_LEVEL_STORE_KEY);
+    } catch (e) {
+      logger.error("Failed to read log level:", e);
+    }
+    logger.debug("Stored log level:", stored);
+    if (stored !== null) chooseLevel(stored);
+
+    invoke<string>("get_app_version")
+      .then((v) => {
+        logger.info("Version:", v);
+        if (live.current) setVersion(String(v));
+      })
+      .catch((e) => {
+        console.error("Failed to fetch version:", e);
+        if (live.current) setVersion("Unknown");
+      });
+    return () => {
+      live.current = false;
+    };
+    // Runs once per visit of the page.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  return (
+    <div data-testid="settings-page">
+      <Form layout="vertical">
+        <Card style={{ marginBottom: 12 }}>
+          <Form.Item
+            label={
+              <FormLabelWithHelp label={t("settings.logLevel")} helpText={t("settings.logLevelHelp")} />
+            }
+          >
+            <Select
+              data-testid="log-level-select"
+              value={level}
+              onChange={chooseLevel}
+              options={LEVEL_CHOICES.map((value) => ({
+                value,
+                label: t(`settings.levels.${value}`),
+              }))}
+            />
+          </Form.Item>
+        </Card>
+        <Card>
+          <Typography.Title level={4} style={{ margin: 0 }} data-testid="settings-version">
+            {`Quarn ${version}`}
+          </Typography.Title>
+        </Card>
+      </Form>
+    </div>
+  );
+}

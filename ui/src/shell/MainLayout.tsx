@@ -1,0 +1,92 @@
+import { Menu } from "antd";
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import BurnPage from "../burn/BurnPage";
+import { invoke, platformName, store } from "../host";
+import DriversPage from "../pages/DriversPage";
+import LanguageSwitcher from "../pages/LanguageSwitcher";
+import SettingsPage from "../pages/SettingsPage";
+import logger from "./logger";
+import "./MainLayout.css";
+
+export type NavKey = "burn" | "settings" | "drivers";
+
+export const LOG_LEVEL_KEY = "logLevel";
+
+/** Reads the stored log level into the logger; a missing value leaves it. */
+export function applyStoredLogLevel(): void {
+  let level: string | null = null;
+  try {
+    level = store.getItem(LOG_LEVEL_KEY);
+  } catch (e) {
+    console.error("Failed to read log level:", e);
+  }
+  logger.debug("Stored log level:", level);
+  if (level !== null) logger.setLevel(level);
+}
+
+export default function MainLayout() {
+  const { t } = useTranslation();
+  const [selected, setSelected] = useState<NavKey>("burn");
+  // The whole version line: " v" + version, or "Unknown".
+  const [version, setVersion] = useState<string>("");
+  const [onWindows, setOnWindows] = useState(false);
+
+  useEffect(() => {
+    applyStoredLogLevel();
+    let live = true;
+    invoke<string>("get_app_version")
+      .then((v) => {
+        if (!live) return;
+        logger.info("Version:", v);
+        setVersion(` v${String(v)}`);
+      })
+      .catch((e) => {
+        console.error("Failed to fetch version:", e);
+        if (live) setVersion("Unknown");
+      });
+    platformName()
+      .then((name) => {
+        if (live) setOnWindows(typeof name === "string" && name.startsWith("Win"));
+      })
+      .catch((e) => logger.error("Failed to read platform name:", e));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const items = [
+    { key: "burn", label: t("navigation.burn") },
+    { key: "settings", label: t("navigation.settings") },
+    ...(onWindows ? [{ key: "drivers", label: t("navigation.drivers") }] : []),
+  ];
+
+  return (
+    <div className="main-layout">
+      <aside className="main-sidebar">
+        <div className="main-logo">
+          <h1 className="main-brand">Quarn</h1>
+          <div className="main-version" data-testid="app-version">
+            {version}
+          </div>
+        </div>
+        <nav className="main-nav">
+          <Menu
+            mode="inline"
+            selectedKeys={[selected]}
+            items={items}
+            onClick={({ key }) => setSelected(key as NavKey)}
+          />
+        </nav>
+        <div className="main-footer">
+          <LanguageSwitcher />
+        </div>
+      </aside>
+      <main className="main-content">
+        {selected === "burn" && <BurnPage />}
+        {selected === "settings" && <SettingsPage />}
+        {selected === "drivers" && onWindows && <DriversPage />}
+      </main>
+    </div>
+  );
+}
