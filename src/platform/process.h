@@ -25,6 +25,9 @@ class ChildProcess {
   virtual ~ChildProcess() = default;
   virtual PipeReader& standard_output() = 0;
   virtual PipeReader& standard_error() = 0;
+  // Closes the pipe that feeds the child's standard input (the child then reads end of
+  // stream); the process and its output pipes are not touched.
+  virtual void close_standard_input() = 0;
   // Blocks until the process has ended. The exit code, or nothing when the process was
   // ended by a signal; false with `error` set when waiting failed.
   virtual bool wait(std::optional<int>& exit_code, std::string& error) = 0;

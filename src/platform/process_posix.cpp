@@ -1,0 +1,381 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace quarn::platform {
+namespace {
+
+std::string system_text(int error) { return std::strerror(error); }
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A pipe whose both ends are close-on-exec and above the standard descriptors, so a
+// dup2 onto 0, 1 or 2 in the child never meets the same number (that would keep the flag).
+bool make_pipe(Fd& read_end, Fd& write_end, std::string& error) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = system_text(errno);
+    return false;
+  }
+  for (int& fd : fds) {
+    if (fd < 3) {
+      int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      int saved = errno;
+      ::close(fd);
+      fd = moved;
+      if (moved < 0) {
+        error = system_text(saved);
+        return false;
+      }
+    }
+  }
+  read_end = Fd(fds[0]);
+  write_end = Fd(fds[1]);
+  return true;
+}
+
+// What the registry knows of one child. The pid stays unreaped while the entry is in
+// the registry, so end_all_children() can never signal a recycled pid.
+struct ChildState {
+  pid_t pid = -1;
+  std::mutex mutex;
+  std::condition_variable reaped_cv;
+  bool reaped = false;
+  bool reap_failed = false;
+  int status = 0;
+  std::string error;
+};
+
+std::mutex registry_mutex;
+std::vector<std::shared_ptr<ChildState>>& registry() {
+  static std::vector<std::shared_ptr<ChildState>> live;
+  return live;
+}
+
+bool in_registry(const std::shared_ptr<ChildState>& state) {
+  std::lock_guard lock(registry_mutex);
+  for (const auto& live : registry()) {
+    if (live == state) return true;
+  }
+  return false;
+}
+
+bool take_from_registry(const std::shared_ptr<ChildState>& state) {
+  std::lock_guard lock(registry_mutex);
+  auto& live = registry();
+  for (auto it = live.begin(); it != live.end(); ++it) {
+    if (*it == state) {
+      live.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void record_reaped(ChildState& state, bool ok, int status, std::string error) {
+  std::lock_guard lock(state.mutex);
+  state.reaped = true;
+  state.reap_failed = !ok;
+  state.status = status;
+  state.error = std::move(error);
+  state.reaped_cv.notify_all();
+}
+
+void reap_now(ChildState& state) {
+  int status = 0;
+  pid_t result;
+  do {
+    result = ::waitpid(state.pid, &status, 0);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    record_reaped(state, false, 0, system_text(errno));
+  } else {
+    record_reaped(state, true, status, {});
+  }
+}
+
+// Waits for the child's end and reaps it, unless end_all_children() has taken it over;
+// either way returns once the status is known.
+void wait_and_reap(const std::shared_ptr<ChildState>& state) {
+  int wait_error = 0;
+  if (in_registry(state)) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT) < 0) {
+      if (errno != EINTR) {
+        wait_error = errno;
+        break;
+      }
+    }
+  }
+  if (take_from_registry(state)) {
+    if (wait_error != 0) {
+      record_reaped(*state, false, 0, system_text(wait_error));
+    } else {
+      reap_now(*state);
+    }
+    return;
+  }
+  std::unique_lock lock(state->mutex);
+  state->reaped_cv.wait(lock, [&] { return state->reaped; });
+}
+
+std::optional<int> exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return std::nullopt;
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attributes_);
+    // The child starts with default signal handling and an empty mask, whatever the
+    // application has set for itself (an ignored SIGPIPE would otherwise be inherited).
+    sigset_t all;
+    sigset_t none;
+    ::sigfillset(&all);
+    ::sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attributes_, &all);
+    ::posix_spawnattr_setsigmask(&attributes_, &none);
+    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  void dup_onto(int fd, int target) { ::posix_spawn_file_actions_adddup2(&actions_, fd, target); }
+  void open_onto(int target, const char* path, int flags) {
+    ::posix_spawn_file_actions_addopen(&actions_, target, path, flags, 0);
+  }
+
+  // 0 and the pid, or the error number.
+  int spawn(const std::string& program, const std::vector<std::string>& args, bool search_path, pid_t& pid) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (search_path) return ::posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, argv.data(), environ);
+    return ::posix_spawn(&pid, program.c_str(), &actions_, &attributes_, argv.data(), environ);
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+class FdReader final : public PipeReader {
+ public:
+  explicit FdReader(Fd fd) : fd_(std::move(fd)) {}
+  long read(char* buffer, std::size_t size, std::string& error) override {
+    for (;;) {
+      ssize_t n = ::read(fd_.get(), buffer, size);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno == EINTR) continue;
+      error = system_text(errno);
+      return -1;
+    }
+  }
+
+ private:
+  Fd fd_;
+};
+
+class PosixChild final : public ChildProcess {
+ public:
+  PosixChild(std::shared_ptr<ChildState> state, Fd input, Fd output, Fd errors)
+      : state_(std::move(state)), input_(std::move(input)), output_(std::move(output)), errors_(std::move(errors)) {}
+
+  ~PosixChild() override {
+    input_.reset();
+    if (!waited_) {
+      // Nobody will wait for it: reap it in the background so no zombie is left.
+      std::thread([state = state_] { wait_and_reap(state); }).detach();
+    }
+  }
+
+  PipeReader& standard_output() override { return output_; }
+  PipeReader& standard_error() override { return errors_; }
+  void close_standard_input() override { input_.reset(); }
+
+  bool wait(std::optional<int>& exit_code, std::string& error) override {
+    waited_ = true;
+    wait_and_reap(state_);
+    std::lock_guard lock(state_->mutex);
+    if (state_->reap_failed) {
+      error = state_->error;
+      return false;
+    }
+    exit_code = exit_code_of(state_->status);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<ChildState> state_;
+  Fd input_;
+  FdReader output_;
+  FdReader errors_;
+  bool waited_ = false;
+};
+
+struct StartedChild {
+  std::shared_ptr<ChildState> state;
+  Fd input;
+  Fd output;
+  Fd errors;
+};
+
+// Starts a child with the given standard input (a pipe when `pipe_input`, else the
+// application's own) and piped output and error. The child is in the registry on return.
+bool start_piped(const std::string& program, const std::vector<std::string>& args, bool search_path,
+                 bool pipe_input, StartedChild& started, std::string& error) {
+  Fd in_read, in_write, out_read, out_write, err_read, err_write;
+  if ((pipe_input && !make_pipe(in_read, in_write, error)) || !make_pipe(out_read, out_write, error) ||
+      !make_pipe(err_read, err_write, error)) {
+    return false;
+  }
+  SpawnSetup setup;
+  if (pipe_input) setup.dup_onto(in_read.get(), 0);
+  setup.dup_onto(out_write.get(), 1);
+  setup.dup_onto(err_write.get(), 2);
+
+  auto state = std::make_shared<ChildState>();
+  // Registration and spawn under one lock: end_all_children() sees every child that
+  // exists by the time it takes the lock.
+  std::lock_guard lock(registry_mutex);
+  int result = setup.spawn(program, args, search_path, state->pid);
+  if (result != 0) {
+    error = system_text(result);
+    return false;
+  }
+  registry().push_back(state);
+  started.state = std::move(state);
+  started.input = std::move(in_write);
+  started.output = std::move(out_read);
+  started.errors = std::move(err_read);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> start_child(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                          std::string& error) {
+  StartedChild started;
+  if (!start_piped(program.string(), args, false, true, started, error)) return nullptr;
+  return std::make_unique<PosixChild>(std::move(started.state), std::move(started.input), std::move(started.output),
+                                      std::move(started.errors));
+}
+
+void end_all_children() {
+  std::vector<std::shared_ptr<ChildState>> taken;
+  {
+    std::lock_guard lock(registry_mutex);
+    taken.swap(registry());
+    // Still unreaped, so each pid is still ours.
+    for (const auto& state : taken) ::kill(state->pid, SIGKILL);
+  }
+  for (const auto& state : taken) reap_now(*state);
+}
+
+CompletedProcess run_to_completion(const std::string& program, const std::vector<std::string>& args) {
+  CompletedProcess completed;
+  StartedChild started;
+  if (!start_piped(program, args, program.find('/') == std::string::npos, false, started, completed.error)) {
+    return completed;
+  }
+  completed.started = true;
+
+  // Both streams at once, so a child that fills one pipe while we wait on the other
+  // cannot stall.
+  pollfd fds[2] = {{started.output.get(), POLLIN, 0}, {started.errors.get(), POLLIN, 0}};
+  std::string* sinks[2] = {&completed.standard_output, &completed.standard_error};
+  int open_streams = 2;
+  char buffer[8192];
+  while (open_streams > 0) {
+    int ready = ::poll(fds, 2, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        fds[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  started.output.reset();
+  started.errors.reset();
+
+  wait_and_reap(started.state);
+  std::lock_guard lock(started.state->mutex);
+  if (started.state->reap_failed) {
+    completed.error = started.state->error;
+  } else {
+    completed.exit_code = exit_code_of(started.state->status);
+  }
+  return completed;
+}
+
+std::string start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console) {
+  (void)new_console;  // no consoles to give here
+  SpawnSetup setup;
+  setup.open_onto(0, "/dev/null", O_RDONLY);
+  pid_t pid = -1;
+  int result = setup.spawn(program, args, program.find('/') == std::string::npos, pid);
+  if (result != 0) return system_text(result);
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
+}  // namespace quarn::platform
