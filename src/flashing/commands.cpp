@@ -1,9 +1,24 @@
 #include "flashing/commands.h"
 
 #include "bridge/dispatcher.h"
+#include "flashing/log_directory.h"
+#include "flashing/tool_runner.h"
+#include "flashing/tool_stop.h"
 
 namespace quarn {
 
-void register_flashing_commands(Dispatcher& dispatcher) { (void)dispatcher; }
+void register_flashing_commands(Dispatcher& dispatcher) {
+  dispatcher.add(Command::async_task("run_quarn", {{"args", ArgType::StringArray}},
+                                     [](const Json& args, CommandContext ctx, Reply reply) {
+                                       application_tool_runner().run(args.at("args").get<std::vector<std::string>>(),
+                                                                     ctx.emitter, *ctx.pool, std::move(reply));
+                                     }));
+  dispatcher.add(Command::task("stop_quarn", {}, [](const Json&, CommandContext& ctx) {
+    return stop_tool(ctx.emitter.get());
+  }));
+  dispatcher.add(Command::task("open_log_directory", {}, [](const Json&, CommandContext&) {
+    return open_log_directory();
+  }));
+}
 
 }  // namespace quarn

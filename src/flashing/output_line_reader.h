@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace quarn {
+
+// One item of a child's output stream: a line (terminator kept) or an error text.
+struct OutputItem {
+  enum class Kind { Line, Error };
+  Kind kind;
+  std::string text;
+};
+
+// Splits a child's output stream into lines the way the tool's output is relayed:
+// reads of 8192 bytes; a line ends at the first LF in the data at hand, else at the first
+// CR there, else reading goes on; the terminator stays on the line; what is left at end
+// of stream is a last line. A line that is not strict UTF-8 becomes an error describing
+// the fault. A read failure becomes an error with the system's text and ends the stream.
+// A line that grows to `max_line` bytes without a terminator is delivered as it is, cut
+// before a multi-byte character that would straddle the bound, so memory stays bounded.
+class OutputLineReader {
+ public:
+  static constexpr std::size_t kReadSize = 8192;
+  static constexpr std::size_t kMaxLine = std::size_t{1} << 20;
+
+  explicit OutputLineReader(platform::PipeReader& source, std::size_t max_line = kMaxLine);
+
+  // The next item, or nothing once the stream has ended.
+  std::optional<OutputItem> next();
+
+ private:
+  OutputItem take(std::size_t length);
+
+  platform::PipeReader& source_;
+  std::size_t max_line_;
+  std::string held_;
+  std::size_t scanned_ = 0;  // held_[0, scanned_) holds neither LF nor CR
+  bool ended_ = false;
+};
+
+// A PipeReader over bytes already collected (a finished program's output), so they can be
+// split by the same rules.
+class BytesReader final : public platform::PipeReader {
+ public:
+  explicit BytesReader(std::string_view bytes) : bytes_(bytes) {}
+  long read(char* buffer, std::size_t size, std::string& error) override;
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace quarn

@@ -1,0 +1,225 @@
+#include "flashing/tool_runner.h"
+
+#include <condition_variable>
+#include <thread>
+#include <utility>
+
+#include "bridge/worker_pool.h"
+#include "flashing/output_line_reader.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/tool_process.h"
+
+namespace quarn {
+namespace {
+
+constexpr const char* kEvent = "burn_logs";
+
+void emit(const std::shared_ptr<Emitter>& emitter, const std::string& text) {
+  if (!emitter) return;
+  try {
+    emitter->emit(kEvent, Json(text));
+  } catch (...) {
+    // A window that is gone does not stop the relay.
+  }
+}
+
+void write_raw(std::FILE* file, const std::string& text) {
+  if (file == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
+}
+
+// What the child-process facility delivers for a running tool.
+struct ToolEvent {
+  enum class Kind { Output, Error, Terminated };
+  Kind kind;
+  std::string text;
+  std::optional<int> exit_code;
+};
+
+// A queue that holds a single event: a producer waits until its event has been taken,
+// so a stalled relay stalls the readers and, through the pipes, the tool.
+class SingleEventQueue {
+ public:
+  void push(ToolEvent event) {
+    std::unique_lock lock(mutex_);
+    taken_.wait(lock, [this] { return !event_.has_value(); });
+    event_ = std::move(event);
+    ready_.notify_one();
+  }
+
+  // The next event, or nothing once the queue is closed and empty.
+  std::optional<ToolEvent> pop() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return event_.has_value() || closed_; });
+    if (!event_) return std::nullopt;
+    std::optional<ToolEvent> event = std::move(event_);
+    event_.reset();
+    taken_.notify_all();
+    return event;
+  }
+
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    ready_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable taken_;
+  std::optional<ToolEvent> event_;
+  bool closed_ = false;
+};
+
+void read_stream(platform::PipeReader& pipe, SingleEventQueue& queue) {
+  OutputLineReader reader(pipe);
+  while (auto item = reader.next()) {
+    queue.push({item->kind == OutputItem::Kind::Line ? ToolEvent::Kind::Output : ToolEvent::Kind::Error,
+                std::move(item->text), std::nullopt});
+  }
+}
+
+char hex_digit(unsigned value) { return "0123456789abcdef"[value & 0xF]; }
+
+}  // namespace
+
+// The tool handle kept in the slot: releasing it closes the tool's standard input only.
+struct ToolHandle {
+  std::shared_ptr<platform::ChildProcess> child;
+  ~ToolHandle() {
+    if (child) child->close_standard_input();
+  }
+};
+
+struct ToolRunner::Slot {
+  mutable std::mutex mutex;
+  std::unique_ptr<ToolHandle> handle;
+};
+
+ToolRunner::ToolRunner() : ToolRunner(Options{tool_beside_executable}) {}
+
+ToolRunner::ToolRunner(Options options) : options_(std::move(options)), slot_(std::make_shared<Slot>()) {}
+
+ToolRunner::~ToolRunner() = default;
+
+bool ToolRunner::holds_tool() const {
+  std::lock_guard lock(slot_->mutex);
+  return slot_->handle != nullptr;
+}
+
+void ToolRunner::run(std::vector<std::string> args, std::shared_ptr<Emitter> emitter, WorkerPool& pool,
+                     Reply reply) {
+  write_raw(options_.diagnostics, "Received args: " + debug_list(args) + "\n");
+  pool.post_after(options_.start_delay,
+                  [this, args = std::move(args), emitter = std::move(emitter), reply = std::move(reply)] {
+                    try {
+                      run_now(args, emitter, reply);
+                    } catch (const std::exception& e) {
+                      reply(CommandResult::failure(e.what()));
+                    }
+                  });
+}
+
+void ToolRunner::run_now(const std::vector<std::string>& args, const std::shared_ptr<Emitter>& emitter,
+                         const Reply& reply) {
+  std::optional<std::filesystem::path> tool = options_.tool_path ? options_.tool_path() : std::nullopt;
+  if (!tool) {
+    reply(CommandResult::failure("failed to create `quarn` binary command"));
+    return;
+  }
+  std::string error;
+  std::shared_ptr<platform::ChildProcess> child = platform::start_child(*tool, args, error);
+  if (!child) {
+    reply(CommandResult::failure("Failed to spawn quarn process: " + error));
+    return;
+  }
+
+  auto handle = std::make_unique<ToolHandle>();
+  handle->child = child;
+  {
+    std::lock_guard lock(slot_->mutex);
+    handle.swap(slot_->handle);
+  }
+  handle.reset();  // the earlier tool, if any, keeps running; only its input pipe closes
+
+  SingleEventQueue queue;
+  std::thread output_reader([&] { read_stream(child->standard_output(), queue); });
+  std::thread error_reader([&] { read_stream(child->standard_error(), queue); });
+  std::thread waiter([&] {
+    std::optional<int> exit_code;
+    std::string wait_error;
+    bool waited = child->wait(exit_code, wait_error);
+    // The end is told only after both streams have ended, so it is always the last line.
+    output_reader.join();
+    error_reader.join();
+    if (waited) {
+      queue.push({ToolEvent::Kind::Terminated, {}, exit_code});
+    } else {
+      queue.push({ToolEvent::Kind::Error, std::move(wait_error), std::nullopt});
+    }
+    queue.close();
+  });
+
+  while (auto event = queue.pop()) {
+    if (event->kind != ToolEvent::Kind::Terminated) {
+      write_raw(options_.relay, event->text);
+      emit(emitter, event->text);
+      continue;
+    }
+    const int code = event->exit_code.value_or(-1);
+    write_raw(options_.diagnostics, "Terminated with status: " + std::to_string(code) + "\n");
+    emit(emitter, "Process terminated, exit code: " + std::to_string(code));
+    std::unique_ptr<ToolHandle> taken;
+    {
+      std::lock_guard lock(slot_->mutex);
+      taken.swap(slot_->handle);
+    }
+  }
+  waiter.join();
+  reply(CommandResult::success("quarn started successfully"));
+}
+
+ToolRunner& application_tool_runner() {
+  static ToolRunner runner;
+  return runner;
+}
+
+std::optional<std::filesystem::path> tool_beside_executable() {
+  std::optional<std::filesystem::path> executable = platform::executable_path();
+  if (!executable || !executable->has_parent_path()) return std::nullopt;
+  return executable->parent_path() / platform::tool_file_name();
+}
+
+std::string debug_list(const std::vector<std::string>& items) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += '"';
+    for (unsigned char c : items[i]) {
+      switch (c) {
+        case '"': text += "\\\""; break;
+        case '\\': text += "\\\\"; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        case '\0': text += "\\0"; break;
+        default:
+          if (c < 0x20 || c == 0x7F) {
+            text += "\\u{";
+            if (c >= 0x10) text += hex_digit(c >> 4);
+            text += hex_digit(c);
+            text += '}';
+          } else {
+            text += static_cast<char>(c);
+          }
+      }
+    }
+    text += '"';
+  }
+  return text + "]";
+}
+
+}  // namespace quarn
