@@ -1,1 +1,242 @@
-export default function BurnPage() { return null; }
+import { Button, Col, Collapse, Form, InputNumber, Row, Select, Space } from "antd";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import FormLabelWithHelp from "../shell/FormLabelWithHelp";
+import logger from "../shell/logger";
+import { openDialog } from "../host";
+import AdvancedPanel from "./AdvancedPanel";
+import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAccordion";
+import { type BurnPageApi, usePartitionExtension } from "./extension";
+import ImageField from "./ImageField";
+import { dialogOptionsFor, entriesFromDialog } from "./imageField";
+import { syncBoardCount, updateBoard } from "./rules";
+import type { ImageEntry } from "./settings";
+import { startBurn } from "./startBurn";
+import { useAppConfig } from "./useAppConfig";
+import { useBurnModel, useSerialPorts } from "./useBurnModel";
+import "./BurnPage.css";
+
+/** "Start Burn" is enabled exactly when there are images and nothing is pending. */
+export function canStartBurn(imgFiles: readonly ImageEntry[], starting: boolean, browsing: boolean) {
+  return imgFiles.length > 0 && !starting && !browsing;
+}
+
+export default function BurnPage() {
+  const { t, i18n } = useTranslation();
+  const { appConfigs, getProduct } = useAppConfig();
+  const burn = useBurnModel(getProduct);
+  const { model, update, applyConfigs, resetToDefaults, getSettings, setExtension } = burn;
+  const { settings, lists } = model;
+  const { scannedPorts, scanning, scanPorts } = useSerialPorts();
+  const [starting, setStarting] = useState(false);
+  const [browsing, setBrowsing] = useState(false);
+  const [placeholders] = useState<NetPlaceholders>(() => ({
+    netHost: t("burn.placeholder.netHost"),
+    netBoard: t("burn.placeholder.netBoard"),
+    netMask: t("burn.placeholder.netMask"),
+    netGw: t("burn.placeholder.netGw"),
+  }));
+
+  const api: BurnPageApi = { settings, getSettings, update, getProduct };
+  const extension = usePartitionExtension(api);
+  setExtension(extension);
+
+  useEffect(() => {
+    if (appConfigs) applyConfigs(appConfigs);
+  }, [appConfigs, applyConfigs]);
+
+  useEffect(() => {
+    void scanPorts();
+  }, [scanPorts]);
+
+  const onBatchNum = (value: number | null) => {
+    if (value === null || !Number.isFinite(value)) return;
+    const n = Math.min(8, Math.max(1, Math.trunc(value)));
+    const current = getSettings();
+    update({ batchNum: n, boardConfigs: syncBoardCount(current.boardConfigs, n, scannedPorts) });
+  };
+
+  const onBoardChange = (index: number, patch: BoardPatch) => {
+    update({ boardConfigs: updateBoard(getSettings().boardConfigs, index, patch) });
+  };
+
+  const browse = async () => {
+    setBrowsing(true);
+    try {
+      const answer = await openDialog(dialogOptionsFor(getSettings().imageFileType));
+      const entries = entriesFromDialog(answer);
+      if (entries) update({ imgFiles: entries });
+    } catch (e) {
+      logger.error("文件选择错误:", e);
+    } finally {
+      setBrowsing(false);
+    }
+  };
+
+  // Guards a second click that lands before the disabled button is drawn.
+  const startingRef = useRef(false);
+  const onStart = useCallback(() => {
+    if (startingRef.current) return;
+    void startBurn({
+      settings: getSettings(),
+      usb3Supported: lists.usb3Supported,
+      locale: i18n.language,
+      title: t("burn.burningProgress"),
+      setStarting: (on) => {
+        startingRef.current = on;
+        setStarting(on);
+      },
+    });
+  }, [getSettings, lists.usb3Supported, i18n.language, t]);
+
+  const onReset = () => {
+    try {
+      resetToDefaults();
+    } catch {
+      // Already logged by the reset itself.
+    }
+  };
+
+  const label = (key: string, help: string) => (
+    <FormLabelWithHelp label={t(key)} helpText={t(help)} />
+  );
+
+  const basic = (
+    <>
+      <Form.Item label={label("burn.productType", "burn.productTypeHelp")}>
+        <Select
+          data-testid="product-select"
+          style={{ width: "50%" }}
+          showSearch
+          optionFilterProp="label"
+          value={settings.productType}
+          options={lists.productOptions}
+          placeholder={t("burn.placeholder.product")}
+          onChange={(v: string) => update({ productType: v })}
+        />
+      </Form.Item>
+      <Row gutter={16}>
+        <Col span={12}>
+          <Form.Item label={label("burn.linkType", "burn.linkTypeHelp")}>
+            <Select
+              data-testid="link-select"
+              value={settings.linkType}
+              options={lists.linkTypeOptions}
+              onChange={(v: string) => update({ linkType: v })}
+            />
+          </Form.Item>
+        </Col>
+        <Col span={12}>
+          <Form.Item label={label("burn.downloadMode", "burn.downloadModeHelp")}>
+            <Select
+              data-testid="dlmode-select"
+              value={settings.dlMode}
+              options={lists.dlModeOptions}
+              onChange={(v: string) => update({ dlMode: v })}
+            />
+          </Form.Item>
+        </Col>
+      </Row>
+      <Row gutter={16}>
+        <Col span={12}>
+          <Form.Item label={label("burn.storageType", "burn.storageTypeHelp")}>
+            <Select
+              data-testid="storage-select"
+              value={settings.storageType}
+              options={lists.storageTypeOptions}
+              onChange={(v: string) => update({ storageType: v })}
+            />
+          </Form.Item>
+        </Col>
+        <Col span={12}>
+          <Form.Item label={label("burn.firmwareType", "burn.firmwareTypeHelp")}>
+            <Select
+              data-testid="firmware-select"
+              value={settings.firmwareType}
+              options={lists.firmwareTypeOptions}
+              onChange={(v: string) => update({ firmwareType: v })}
+            />
+          </Form.Item>
+        </Col>
+      </Row>
+      <Form.Item label={label("burn.imageFiles", "burn.imageFilesHelp")}>
+        <ImageField
+          imgFiles={settings.imgFiles}
+          browsing={browsing}
+          onChange={(entries) => update({ imgFiles: entries })}
+          onBrowse={() => void browse()}
+        />
+      </Form.Item>
+      <Form.Item label={label("burn.batchNumber", "burn.batchNumberHelp")}>
+        <div style={{ textAlign: "right" }}>
+          <InputNumber
+            data-testid="batch-input"
+            min={1}
+            max={8}
+            step={1}
+            precision={0}
+            value={settings.batchNum}
+            onChange={(v) => onBatchNum(typeof v === "number" ? v : null)}
+          />
+        </div>
+      </Form.Item>
+      <BoardAccordion
+        boards={settings.boardConfigs}
+        linkType={settings.linkType}
+        scannedPorts={scannedPorts}
+        scanning={scanning}
+        onScan={() => void scanPorts()}
+        onChange={onBoardChange}
+        placeholders={placeholders}
+      />
+    </>
+  );
+
+  return (
+    <div className="burn-page">
+      <Form layout="vertical" component="div" className="burn-form">
+        <Collapse
+          className="burn-panels"
+          activeKey={settings.activeConfigPanels}
+          onChange={(keys) =>
+            update({ activeConfigPanels: Array.isArray(keys) ? keys.map(String) : [String(keys)] })
+          }
+          items={[
+            {
+              key: "basic",
+              label: <strong>{t("burn.basicConfig")}</strong>,
+              children: basic,
+            },
+            {
+              key: "advanced",
+              label: <strong>{t("burn.advancedConfig")}</strong>,
+              children: (
+                <AdvancedPanel
+                  settings={settings}
+                  usb3Supported={lists.usb3Supported}
+                  onToggle={(key, checked) => update({ [key]: checked })}
+                  slots={extension.slots}
+                />
+              ),
+            },
+          ]}
+        />
+      </Form>
+      <div className="burn-bottom-bar">
+        <Space>
+          <Button data-testid="reset-button" onClick={onReset}>
+            {t("burn.resetConfig")}
+          </Button>
+          <Button
+            data-testid="start-button"
+            type="primary"
+            disabled={!canStartBurn(settings.imgFiles, starting, browsing)}
+            onClick={onStart}
+          >
+            {t("burn.start")}
+          </Button>
+        </Space>
+      </div>
+    </div>
+  );
+}
