@@ -1,0 +1,183 @@
+// Partition and area selection plugged into the burn page (see ../extension.ts).
+
+import { useEffect, useRef, useState } from "react";
+import { joinPath } from "../../host";
+import { logger } from "../../shell/logger";
+import type { BurnExtension, BurnPageApi } from "../extension";
+import { imageText } from "../imageField";
+import type { BurnSettings } from "../settings";
+import PartitionGroup from "./PartitionGroup";
+import { type PartitionOption, loadStoragePartitions } from "./partitionOption";
+import {
+  GROUP_COLUMNS,
+  IMAGE_PACKAGES_FOLDER,
+  PACKAGED_IMAGE_PRODUCTS,
+  diskOptions,
+  groupItems,
+  pruneAfterReload,
+  pruneDiskList,
+  sameList,
+  supportedDisksOf,
+  toggleInListOrder,
+  toggleInTickOrder,
+} from "./selection";
+
+export type { PartitionOption } from "./partitionOption";
+export { loadStoragePartitions } from "./partitionOption";
+
+/** The directory asked for: TVLM300 and TVLM800 keep their images in "img_packages". */
+export async function partitionDirectory(text: string, productType: string): Promise<string> {
+  if (!PACKAGED_IMAGE_PRODUCTS.includes(productType)) return text;
+  return joinPath(text, IMAGE_PACKAGES_FOLDER);
+}
+
+/**
+ * The partition list of the image text, reloaded at every change of the text.
+ * Only an answer for the text that is still current when it arrives is applied.
+ */
+export function useSupportPartOptions(api: BurnPageApi): PartitionOption[] {
+  const [options, setOptions] = useState<PartitionOption[]>([]);
+  const text = imageText(api.settings.imgFiles);
+  const currentText = useRef(text);
+  const live = useRef(true);
+  const apiRef = useRef(api);
+  apiRef.current = api;
+
+  useEffect(() => {
+    live.current = true;
+    return () => {
+      live.current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    currentText.current = text;
+    if (text === "") {
+      setOptions([]);
+      return;
+    }
+    const isCurrent = () => live.current && currentText.current === text;
+    // The product of the moment of the change; a product change alone does not reload.
+    const productType = apiRef.current.getSettings().productType;
+    void (async () => {
+      try {
+        const dir = await partitionDirectory(text, productType);
+        logger.debug("Loading partitions:", productType, text, dir);
+        const list = await loadStoragePartitions(dir);
+        if (!isCurrent()) return;
+        if (!list || list.length === 0) {
+          logger.warning("No valid partitions found");
+          setOptions([]);
+          return;
+        }
+        setOptions(list);
+        const s = apiRef.current.getSettings();
+        const pruned = pruneAfterReload(list, s.specifiedPartitionList, s.backupPartList);
+        if (
+          !sameList(pruned.specifiedPartitionList, s.specifiedPartitionList) ||
+          !sameList(pruned.backupPartList, s.backupPartList)
+        ) {
+          apiRef.current.update(pruned);
+        }
+      } catch (e) {
+        if (!isCurrent()) return;
+        logger.error("Load partitions list failed:", e);
+        setOptions([]);
+      }
+    })();
+  }, [text]);
+
+  return options;
+}
+
+export function usePartitionExtension(api: BurnPageApi): BurnExtension {
+  const supportPartOptions = useSupportPartOptions(api);
+  // A ref as well as state: the page's rules read it synchronously right after
+  // the product entry was applied, before any re-render.
+  const supportedDisks = useRef<PartitionOption[]>([]);
+  const [, setSupportedDisksVersion] = useState(0);
+
+  const s = api.settings;
+  const disks = diskOptions(s.productType, s.storageType, supportedDisks.current);
+
+  const onProductEntryApplied = (entry: Record<string, unknown>) => {
+    supportedDisks.current = supportedDisksOf(entry);
+    setSupportedDisksVersion((v) => v + 1);
+  };
+
+  // A storage or product change keeps only the areas the new list offers.
+  const reviseSettings = (prev: BurnSettings, next: BurnSettings): Partial<BurnSettings> | void => {
+    if (prev.storageType === next.storageType && prev.productType === next.productType) return;
+    const offered = diskOptions(next.productType, next.storageType, supportedDisks.current);
+    const kept = pruneDiskList(next.specifiedDiskList, offered);
+    if (!sameList(kept, next.specifiedDiskList)) return { specifiedDiskList: kept };
+  };
+
+  const toggleDisk = (name: string, checked: boolean) => {
+    const cur = api.getSettings();
+    const list = diskOptions(cur.productType, cur.storageType, supportedDisks.current);
+    const next = toggleInListOrder(list, cur.specifiedDiskList, name, checked);
+    logger.info("Selected Disk:", next);
+    api.update({ specifiedDiskList: next });
+  };
+
+  const togglePartition = (name: string, checked: boolean) => {
+    const next = toggleInListOrder(
+      supportPartOptions,
+      api.getSettings().specifiedPartitionList,
+      name,
+      checked,
+    );
+    logger.info("Selected Partition:", next);
+    api.update({ specifiedPartitionList: next });
+  };
+
+  const toggleBackupPartition = (name: string, checked: boolean) => {
+    const next = toggleInTickOrder(api.getSettings().backupPartList, name, checked);
+    logger.info("Backup Partition:", next);
+    api.update({ backupPartList: next });
+  };
+
+  return {
+    slots: {
+      burnAreas: (
+        <PartitionGroup
+          testId="group-burnAreas"
+          items={groupItems.burnAreas(disks)}
+          selected={s.specifiedDiskList}
+          columns={GROUP_COLUMNS.burnAreas}
+          onToggle={toggleDisk}
+        />
+      ),
+      backupAreas: (
+        <PartitionGroup
+          testId="group-backupAreas"
+          items={groupItems.backupAreas(disks)}
+          selected={s.specifiedDiskList}
+          columns={GROUP_COLUMNS.backupAreas}
+          onToggle={toggleDisk}
+        />
+      ),
+      burnPartitions: (
+        <PartitionGroup
+          testId="group-burnPartitions"
+          items={groupItems.burnPartitions(supportPartOptions)}
+          selected={s.specifiedPartitionList}
+          columns={GROUP_COLUMNS.burnPartitions}
+          onToggle={togglePartition}
+        />
+      ),
+      backupPartitions: (
+        <PartitionGroup
+          testId="group-backupPartitions"
+          items={groupItems.backupPartitions(supportPartOptions)}
+          selected={s.backupPartList}
+          columns={GROUP_COLUMNS.backupPartitions}
+          onToggle={toggleBackupPartition}
+        />
+      ),
+    },
+    onProductEntryApplied,
+    reviseSettings,
+  };
+}
