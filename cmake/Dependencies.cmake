@@ -7,6 +7,11 @@ add_library(quarn_deps INTERFACE)
 target_include_directories(quarn_deps SYSTEM INTERFACE ${NLOHMANN_JSON_INCLUDE_DIR} ${ASIO_INCLUDE_DIR})
 target_compile_definitions(quarn_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(quarn_deps INTERFACE Threads::Threads)
+if(WIN32)
+  # Asio's Windows backend (I/O completion ports) lives in Winsock; Windows 10 API level.
+  target_compile_definitions(quarn_deps INTERFACE _WIN32_WINNT=0x0A00)
+  target_link_libraries(quarn_deps INTERFACE ws2_32 mswsock)
+endif()
 
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)

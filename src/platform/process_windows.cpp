@@ -1,0 +1,310 @@
+#include <windows.h>
+
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/command_line_quoting.h"
+#include "platform/process.h"
+#include "platform/wide_text_windows.h"
+
+namespace quarn::platform {
+namespace {
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  ~Handle() { reset(); }
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  void reset() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+std::string last_error_text() { return system_error_text(GetLastError()); }
+
+// Both ends non-inheritable: the child's end is made inheritable only for the moment of
+// its CreateProcessW (see create_process).
+bool make_pipe(Handle& read_end, Handle& write_end, std::string& error) {
+  HANDLE r = nullptr;
+  HANDLE w = nullptr;
+  if (!CreatePipe(&r, &w, nullptr, 0)) {
+    error = last_error_text();
+    return false;
+  }
+  read_end = Handle(r);
+  write_end = Handle(w);
+  return true;
+}
+
+// Children that may still run, each with a handle of our own, so a handle never names a
+// recycled process id. Entries go when waited for, or when found ended at the next start.
+std::mutex registry_mutex;
+std::vector<std::shared_ptr<Handle>>& registry() {
+  static std::vector<std::shared_ptr<Handle>> live;
+  return live;
+}
+
+void prune_ended_locked() {
+  auto& live = registry();
+  std::erase_if(live, [](const std::shared_ptr<Handle>& h) { return WaitForSingleObject(h->get(), 0) == WAIT_OBJECT_0; });
+}
+
+void forget(const std::shared_ptr<Handle>& process) {
+  std::lock_guard lock(registry_mutex);
+  std::erase(registry(), process);
+}
+
+// One CreateProcessW at a time while a child's pipe ends are inheritable: the ends are
+// inheritable duplicates that exist only inside this lock, and the handle list names
+// exactly them, so two concurrent starts never leak a pipe end into each other (which
+// would keep a pipe open after its own child has ended).
+std::mutex inherit_mutex;
+
+struct StdHandles {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+};
+
+struct Created {
+  Handle process;
+  Handle thread;
+};
+
+bool create_process(const wchar_t* application, std::wstring command_line, DWORD flags, const StdHandles* std_handles,
+                    Created& created, std::string& error) {
+  STARTUPINFOEXW info{};
+  info.StartupInfo.cb = sizeof(STARTUPINFOW);
+  PROCESS_INFORMATION process{};
+
+  if (std_handles == nullptr) {
+    if (!CreateProcessW(application, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                        &info.StartupInfo, &process)) {
+      error = last_error_text();
+      return false;
+    }
+  } else {
+    std::lock_guard lock(inherit_mutex);
+    HANDLE self = GetCurrentProcess();
+    HANDLE originals[3] = {std_handles->input, std_handles->output, std_handles->error};
+    Handle inheritable[3];
+    std::vector<HANDLE> list;
+    for (int i = 0; i < 3; ++i) {
+      HANDLE copy = nullptr;
+      if (originals[i] != nullptr &&
+          DuplicateHandle(self, originals[i], self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        inheritable[i] = Handle(copy);
+        list.push_back(copy);
+      }
+    }
+    info.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    info.StartupInfo.hStdInput = inheritable[0].get();
+    info.StartupInfo.hStdOutput = inheritable[1].get();
+    info.StartupInfo.hStdError = inheritable[2].get();
+
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> storage(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    bool have_list = !list.empty() && InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+                     UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list.data(),
+                                               list.size() * sizeof(HANDLE), nullptr, nullptr);
+    if (have_list) {
+      info.lpAttributeList = attributes;
+      flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+    BOOL ok = CreateProcessW(application, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                             &info.StartupInfo, &process);
+    DWORD code = GetLastError();
+    if (have_list) DeleteProcThreadAttributeList(attributes);
+    if (!ok) {
+      error = system_error_text(code);
+      return false;
+    }
+  }
+  created.process = Handle(process.hProcess);
+  created.thread = Handle(process.hThread);
+  return true;
+}
+
+// The application's own standard input for a child, or nothing when it has none.
+HANDLE own_standard_input() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  return input == INVALID_HANDLE_VALUE ? nullptr : input;
+}
+
+class HandleReader final : public PipeReader {
+ public:
+  explicit HandleReader(Handle handle) : handle_(std::move(handle)) {}
+  long read(char* buffer, std::size_t size, std::string& error) override {
+    DWORD wanted = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size);
+    for (;;) {
+      DWORD got = 0;
+      if (ReadFile(handle_.get(), buffer, wanted, &got, nullptr)) {
+        // A zero-byte write by the child is no end of stream; only a broken pipe is.
+        if (got == 0) continue;
+        return static_cast<long>(got);
+      }
+      DWORD code = GetLastError();
+      if (code == ERROR_BROKEN_PIPE) return 0;
+      error = system_error_text(code);
+      return -1;
+    }
+  }
+  HANDLE get() const { return handle_.get(); }
+
+ private:
+  Handle handle_;
+};
+
+class WindowsChild final : public ChildProcess {
+ public:
+  WindowsChild(std::shared_ptr<Handle> process, Handle input, Handle output, Handle errors)
+      : process_(std::move(process)), input_(std::move(input)), output_(std::move(output)), errors_(std::move(errors)) {}
+
+  PipeReader& standard_output() override { return output_; }
+  PipeReader& standard_error() override { return errors_; }
+  void close_standard_input() override { input_.reset(); }
+
+  bool wait(std::optional<int>& exit_code, std::string& error) override {
+    if (WaitForSingleObject(process_->get(), INFINITE) != WAIT_OBJECT_0) {
+      error = last_error_text();
+      return false;
+    }
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process_->get(), &code)) {
+      error = last_error_text();
+      return false;
+    }
+    forget(process_);
+    // NTSTATUS codes of a crash (0xC0000005) read as negative numbers.
+    exit_code = static_cast<int>(code);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<Handle> process_;
+  Handle input_;
+  HandleReader output_;
+  HandleReader errors_;
+};
+
+struct PipedChild {
+  std::shared_ptr<Handle> process;
+  Handle input;
+  Handle output;
+  Handle errors;
+};
+
+// Starts a child without a console window, its output and error on pipes and its input
+// on a pipe (`pipe_input`) or the application's own. A null `application` lets
+// CreateProcessW search for the command line's first word (PATH included).
+bool start_piped(const wchar_t* application, const std::string& program, const std::vector<std::string>& args,
+                 bool pipe_input, PipedChild& started, std::string& error) {
+  Handle in_read, in_write, out_read, out_write, err_read, err_write;
+  if ((pipe_input && !make_pipe(in_read, in_write, error)) || !make_pipe(out_read, out_write, error) ||
+      !make_pipe(err_read, err_write, error)) {
+    return false;
+  }
+  StdHandles handles{pipe_input ? in_read.get() : own_standard_input(), out_write.get(), err_write.get()};
+  Created created;
+  std::lock_guard lock(registry_mutex);
+  prune_ended_locked();
+  if (!create_process(application, to_wide(windows_command_line(program, args)), CREATE_NO_WINDOW, &handles, created,
+                      error)) {
+    return false;
+  }
+  started.process = std::make_shared<Handle>(std::move(created.process));
+  registry().push_back(started.process);
+  started.input = std::move(in_write);
+  started.output = std::move(out_read);
+  started.errors = std::move(err_read);
+  // The child's ends close here with in_read/out_write/err_write, so end of stream comes
+  // when the child (and whatever inherited them from it) has ended.
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> start_child(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                          std::string& error) {
+  PipedChild started;
+  const std::wstring& application = program.native();
+  if (!start_piped(application.c_str(), to_utf8(application), args, true, started, error)) return nullptr;
+  return std::make_unique<WindowsChild>(std::move(started.process), std::move(started.input),
+                                        std::move(started.output), std::move(started.errors));
+}
+
+void end_all_children() {
+  std::vector<std::shared_ptr<Handle>> taken;
+  {
+    std::lock_guard lock(registry_mutex);
+    taken.swap(registry());
+  }
+  for (const auto& process : taken) TerminateProcess(process->get(), 1);
+  for (const auto& process : taken) WaitForSingleObject(process->get(), 5000);
+}
+
+CompletedProcess run_to_completion(const std::string& program, const std::vector<std::string>& args) {
+  CompletedProcess completed;
+  PipedChild started;
+  if (!start_piped(nullptr, program, args, false, started, completed.error)) return completed;
+  completed.started = true;
+
+  // Standard error on its own thread, so a child that fills one pipe while we read the
+  // other cannot stall.
+  HandleReader errors(std::move(started.errors));
+  std::thread error_reader([&errors, &completed] {
+    char buffer[8192];
+    std::string ignored;
+    long n;
+    while ((n = errors.read(buffer, sizeof buffer, ignored)) > 0) completed.standard_error.append(buffer, n);
+  });
+  HandleReader output(std::move(started.output));
+  char buffer[8192];
+  std::string ignored;
+  long n;
+  while ((n = output.read(buffer, sizeof buffer, ignored)) > 0) completed.standard_output.append(buffer, n);
+  error_reader.join();
+
+  HANDLE process = started.process->get();
+  DWORD code = 0;
+  if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) {
+    completed.error = last_error_text();
+  } else {
+    completed.exit_code = static_cast<int>(code);
+  }
+  forget(started.process);
+  return completed;
+}
+
+std::string start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console) {
+  Created created;
+  std::string error;
+  DWORD flags = new_console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
+  if (!create_process(nullptr, to_wide(windows_command_line(program, args)), flags, nullptr, created, error)) {
+    return error;
+  }
+  // Handles of the process and its main thread close here; nothing waits for it.
+  return {};
+}
+
+}  // namespace quarn::platform
