@@ -1,0 +1,77 @@
+#include "devices/driver_service.h"
+
+#include <system_error>
+
+#include "config/text_file.h"
+#include "platform/process.h"
+#include "platform/text_decoding.h"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+std::optional<DriverError> parse_driver_store_output(std::string_view decoded,
+                                                     std::vector<DriverStoreRecord>& records) {
+  records.clear();
+  const std::string_view text = trim_unicode(decoded);
+  if (text.empty()) return DriverError{DriverErrorKind::CommandFailed, "pnputil output is empty"};
+  records = DriverStoreParser::parse(text);
+  return std::nullopt;
+}
+
+std::optional<DriverError> enumerate_driver_store(std::vector<DriverStoreRecord>& records) {
+  records.clear();
+  const platform::CompletedProcess run = platform::run_to_completion("pnputil", {"/enum-drivers"});
+  if (!run.started || !run.error.empty()) return DriverError{DriverErrorKind::CommandFailed, run.error};
+  return parse_driver_store_output(platform::decode_console_output(run.standard_output), records);
+}
+
+Json build_driver_inventory(const std::vector<DriverStoreRecord>& records, std::ostream& out) {
+  Json inventory = Json::object();
+  for (const DriverCatalogEntry& entry : kDriverCatalog) {
+    const std::string name(entry.name);
+    std::string version;
+    for (const DriverStoreRecord& record : records) {
+      if (ascii_equal_ignoring_case(record.original_name, entry.inf_name) &&
+          ascii_equal_ignoring_case(record.provider_name, entry.provider)) {
+        out << (name + " is installed\n") << std::flush;
+        version = record.driver_version;
+        break;
+      }
+    }
+    inventory[name] = version;
+  }
+  return inventory;
+}
+
+std::string resolve_driver_path(const fs::path& working_directory, std::string_view relative) {
+  return path_text(working_directory) + static_cast<char>(fs::path::preferred_separator) + std::string(relative);
+}
+
+std::optional<DriverError> manage_driver(const std::string& name, DriverOperation operation, std::ostream& out) {
+  const DriverCatalogEntry* entry = find_catalog_entry(name);
+  if (entry == nullptr) return DriverError{DriverErrorKind::InvalidArgument, name};
+
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  if (ec) return DriverError{DriverErrorKind::CommandFailed, ec.message()};
+  const bool install = operation == DriverOperation::Install;
+  const std::string path = resolve_driver_path(cwd, install ? entry->install_path : entry->uninstall_path);
+  const std::string label = install ? "installer" : "uninstaller";
+
+  if (entry->kind == InstallerKind::BatchScript) {
+    out << ("Running Bat Script " + label + ": " + path + "\n") << std::flush;
+    std::string fault = platform::start_detached("cmd.exe", {"/C", path}, true);
+    if (!fault.empty()) return DriverError{DriverErrorKind::CommandFailed, fault};
+    return std::nullopt;
+  }
+
+  out << ("Running " + label + ": " + path + "\n") << std::flush;
+  const platform::CompletedProcess run = platform::run_to_completion(path, {});
+  if (!run.started || !run.error.empty()) return DriverError{DriverErrorKind::CommandFailed, run.error};
+  if (run.exit_code == 0) return std::nullopt;
+  // Standard error is the whole detail, as the installer wrote it: decoded, not trimmed.
+  return DriverError{DriverErrorKind::CommandFailed, platform::decode_console_output(run.standard_error)};
+}
+
+}  // namespace quarn
