@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "test_support.h"
+
+namespace quarn::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using quarn::testing::TempDir;
+
+std::string read_all(PipeReader& pipe) {
+  std::string text, error;
+  char buffer[4096];
+  long n;
+  while ((n = pipe.read(buffer, sizeof buffer, error)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// Targets of this process's open descriptors ("pipe:[123]", "/dev/null", ...).
+std::set<std::string> open_descriptor_targets() {
+  std::set<std::string> targets;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error) targets.insert(target.string());
+  }
+  return targets;
+}
+
+// Zombie children of this process.
+int zombie_children() {
+  int zombies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && state == 'Z' && ppid == ::getpid()) {
+      ++zombies;
+    }
+  }
+  return zombies;
+}
+
+TEST(StartChild, ArgumentsArriveOneByOneWithoutShell) {
+  std::string error;
+  auto child = start_child("/bin/sh", {"-c", "printf '<%s>' \"$@\"; echo err >&2; exit 9", "sh", "a b", "", "\"q\"", "*"},
+                           error);
+  ASSERT_TRUE(child) << error;
+  EXPECT_EQ(read_all(child->standard_output()), "<a b><><\"q\"><*>");
+  EXPECT_EQ(read_all(child->standard_error()), "err\n");
+  std::optional<int> code;
+  ASSERT_TRUE(child->wait(code, error)) << error;
+  EXPECT_EQ(code, 9);
+}
+
+TEST(StartChild, StartFailuresCarryTheSystemText) {
+  TempDir dir;
+  quarn::testing::write_file(dir.path() / "plain", "data", false);
+  struct Case {
+    std::filesystem::path program;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{{dir.path() / "missing", "No such file or directory"},
+                                         {dir.path() / "plain", "Permission denied"},
+                                         {"sh", "No such file or directory"}}) {  // no PATH lookup here
+    std::string error;
+    EXPECT_EQ(start_child(c.program, {}, error), nullptr) << c.program;
+    EXPECT_EQ(error, c.error) << c.program;
+  }
+}
+
+TEST(StartChild, PipesDoNotLeakIntoOtherChildren) {
+  // A leaked write end would keep the first child's output open after it has ended.
+  std::set<std::string> before = open_descriptor_targets();
+  std::string error;
+  auto first = start_child("/bin/cat", {}, error);
+  ASSERT_TRUE(first) << error;
+  std::set<std::string> first_pipes;
+  for (const std::string& target : open_descriptor_targets()) {
+    if (!before.count(target) && target.rfind("pipe:", 0) == 0) first_pipes.insert(target);
+  }
+  EXPECT_EQ(first_pipes.size(), 3u);
+
+  auto second = start_child("/bin/sh", {"-c", "for f in /proc/$$/fd/*; do readlink $f; done"}, error);
+  ASSERT_TRUE(second) << error;
+  std::string listing = read_all(second->standard_output());
+  for (const std::string& pipe : first_pipes) EXPECT_EQ(listing.find(pipe), std::string::npos) << listing;
+  std::optional<int> code;
+  second->wait(code, error);
+
+  first->close_standard_input();
+  EXPECT_EQ(read_all(first->standard_output()), "");
+  ASSERT_TRUE(first->wait(code, error));
+  EXPECT_EQ(code, 0) << "cat ends once its input is closed";
+}
+
+TEST(StartChild, EndAllChildrenEndsTheRunningOnes) {
+  std::string error;
+  auto a = start_child("/bin/sleep", {"30"}, error);
+  auto b = start_child("/bin/sleep", {"30"}, error);
+  ASSERT_TRUE(a && b);
+  auto waited = std::async(std::launch::async, [&] {
+    std::optional<int> code;
+    std::string e;
+    bool ok = a->wait(code, e);
+    return ok && !code.has_value();
+  });
+  std::this_thread::sleep_for(100ms);
+  auto begin = std::chrono::steady_clock::now();
+  end_all_children();
+  ASSERT_EQ(waited.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(waited.get()) << "a waiter sees the end, by a signal";
+  std::optional<int> code = 0;
+  ASSERT_TRUE(b->wait(code, error));
+  EXPECT_FALSE(code.has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+  EXPECT_EQ(zombie_children(), 0);
+}
+
+TEST(StartChild, AChildNobodyWaitsForLeavesNoZombie) {
+  std::string error;
+  {
+    auto child = start_child("/bin/true", {}, error);
+    ASSERT_TRUE(child);
+    read_all(child->standard_output());
+  }
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(zombie_children(), 0);
+}
+
+TEST(RunToCompletion, CollectsBothStreamsAndTheCode) {
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    bool started;
+    std::optional<int> code;
+    std::size_t out_size, err_size;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"found on PATH", "sh", {"-c", "printf abc; printf de >&2; exit 4"}, true, 4, 3, 2, ""},
+      // More than a pipe holds on both streams: reading one after the other would stall.
+      {"chatty on both streams",
+       "sh",
+       {"-c", "head -c 3000000 /dev/zero & head -c 3000000 /dev/zero >&2; wait"},
+       true,
+       0,
+       3000000,
+       3000000,
+       ""},
+      {"ended by a signal", "/bin/sh", {"-c", "kill -KILL $$"}, true, std::nullopt, 0, 0, ""},
+      {"missing", "quarn-no-such-program", {}, false, std::nullopt, 0, 0, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompletedProcess done = run_to_completion(c.program, c.args);
+    EXPECT_EQ(done.started, c.started);
+    EXPECT_EQ(done.exit_code, c.code);
+    EXPECT_EQ(done.standard_output.size(), c.out_size);
+    EXPECT_EQ(done.standard_error.size(), c.err_size);
+    EXPECT_EQ(done.error, c.error);
+  }
+  EXPECT_EQ(zombie_children(), 0);
+}
+
+TEST(StartDetached, DoesNotWaitAndLeavesNoZombie) {
+  TempDir dir;
+  std::filesystem::path mark = dir.path() / "mark";
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(start_detached("sh", {"-c", "sleep 0.5; echo done > '" + mark.string() + "'"}, false), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 400ms);
+  for (int i = 0; i < 50 && quarn::testing::read_file(mark) != "done\n"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(quarn::testing::read_file(mark), "done\n");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(zombie_children(), 0);
+  EXPECT_EQ(start_detached("quarn-no-such-program", {}, false), "No such file or directory");
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Paths, UserFoldersFollowXdgThenHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::optional<std::filesystem::path> config, data;
+  };
+  const std::vector<Case> cases = {
+      {"/x/cfg", "/home/u", "/x/cfg", "/x/cfg"},
+      {nullptr, "/home/u", "/home/u/.config", "/home/u/.local/share"},
+      {"", "/home/u", "/home/u/.config", "/home/u/.local/share"},
+      {"relative/dir", "/home/u", "/home/u/.config", "/home/u/.local/share"},
+      {nullptr, nullptr, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+    ScopedEnv home("HOME", c.home);
+    ScopedEnv config("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnv data("XDG_DATA_HOME", c.xdg);
+    EXPECT_EQ(user_config_root(), c.config);
+    EXPECT_EQ(user_data_root(), c.data);
+  }
+}
+
+TEST(Paths, ExecutableAndPlatform) {
+  auto exe = executable_path();
+  ASSERT_TRUE(exe);
+  EXPECT_TRUE(exe->is_absolute());
+  EXPECT_EQ(exe->filename(), "flashing_tests");
+  EXPECT_EQ(platform_name(), "Linux");
+}
+
+}  // namespace
+}  // namespace quarn::platform

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bridge/command.h"
+
+namespace quarn::testing {
+
+// A folder of its own for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarn-flashing-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void write_file(const std::filesystem::path& path, const std::string& content, bool executable = false) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+  ::chmod(path.c_str(), executable ? 0755 : 0644);
+}
+
+// A shell script named as the tool.
+inline std::filesystem::path write_tool(const std::filesystem::path& dir, const std::string& body,
+                                        const std::string& name = "quarn") {
+  std::filesystem::path path = dir / name;
+  write_file(path, "#!/bin/sh\n" + body + "\n", true);
+  return path;
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Records `burn_logs` payloads, and the answer, with the time each arrived.
+class Recorder final : public Emitter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  struct Entry {
+    std::string text;
+    Clock::time_point at;
+  };
+
+  void emit(const std::string& event, const Json& payload) override {
+    std::lock_guard lock(mutex_);
+    if (event == "burn_logs") events_.push_back({payload.get<std::string>(), Clock::now()});
+    changed_.notify_all();
+  }
+
+  Reply reply() {
+    return [this](CommandResult result) {
+      std::lock_guard lock(mutex_);
+      answers_.push_back(result);
+      answered_at_ = Clock::now();
+      events_at_answer_ = events_.size();
+      changed_.notify_all();
+    };
+  }
+
+  // Waits for the single answer; false on timeout.
+  bool wait_answer(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return !answers_.empty(); });
+  }
+
+  // Waits until some event contains `text`.
+  bool wait_event(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+      for (const Entry& e : events_) {
+        if (e.text.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+
+  std::vector<std::string> texts() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> texts;
+    for (const Entry& e : events_) texts.push_back(e.text);
+    return texts;
+  }
+  std::vector<Entry> entries() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::vector<CommandResult> answers() const {
+    std::lock_guard lock(mutex_);
+    return answers_;
+  }
+  Clock::time_point answered_at() const {
+    std::lock_guard lock(mutex_);
+    return answered_at_;
+  }
+  // How many events had arrived when the answer came.
+  std::size_t events_at_answer() const {
+    std::lock_guard lock(mutex_);
+    return events_at_answer_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Entry> events_;
+  std::vector<CommandResult> answers_;
+  Clock::time_point answered_at_{};
+  std::size_t events_at_answer_ = 0;
+};
+
+}  // namespace quarn::testing

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include "bridge/worker_pool.h"
+#include "flashing/tool_runner.h"
+#include "test_support.h"
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Recorder;
+using testing::TempDir;
+using testing::write_tool;
+
+// A runner whose tool lives in the test's folder and whose console lines go to files.
+class ToolRunnerTest : public ::testing::Test {
+ protected:
+  ToolRunner::Options options(std::chrono::milliseconds delay = 20ms) {
+    ToolRunner::Options o;
+    o.tool_path = [this] { return std::optional(dir.path() / "quarn"); };
+    o.start_delay = delay;
+    o.diagnostics = diagnostics;
+    o.relay = relay;
+    return o;
+  }
+  void TearDown() override {
+    pool.wait_idle();
+    std::fclose(diagnostics);
+    std::fclose(relay);
+  }
+  std::string contents(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+    return text;
+  }
+
+  TempDir dir;
+  std::FILE* diagnostics = std::tmpfile();
+  std::FILE* relay = std::tmpfile();
+  WorkerPool pool{2};
+};
+
+TEST_F(ToolRunnerTest, RelaysEveryLineThenTheExitCodeThenAnswers) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"a, b and exit 3", "echo a; echo b; exit 3", {"a\n", "b\n", "Process terminated, exit code: 3"}},
+      {"silent tool", "exit 0", {"Process terminated, exit code: 0"}},
+      {"CRLF and an unterminated last line", "printf 'x\\r\\ny'", {"x\r\n", "y", "Process terminated, exit code: 0"}},
+      {"CR inside a burst with LF", "printf '45%%\\r46%%\\r\\n'", {"45%\r46%\r\n", "Process terminated, exit code: 0"}},
+      {"invalid UTF-8 between valid lines",
+       "printf 'ok\\n\\377\\376\\nfine\\n'",
+       {"ok\n", "invalid utf-8 sequence of 1 bytes from index 0", "fine\n", "Process terminated, exit code: 0"}},
+      {"ended by a signal: no exit code", "echo going; kill -KILL $$", {"going\n", "Process terminated, exit code: -1"}},
+      {"exit code 255 stays positive", "exit 255", {"Process terminated, exit code: 255"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_tool(dir.path(), c.script);
+    ToolRunner runner(options());
+    auto recorder = std::make_shared<Recorder>();
+    runner.run({}, recorder, pool, recorder->reply());
+    ASSERT_TRUE(recorder->wait_answer());
+    ASSERT_EQ(recorder->answers().size(), 1u);
+    EXPECT_TRUE(recorder->answers()[0].ok());
+    EXPECT_EQ(recorder->answers()[0].value(), "quarn started successfully");
+    EXPECT_EQ(recorder->texts(), c.events);
+    EXPECT_EQ(recorder->events_at_answer(), c.events.size()) << "answered before the last line was relayed";
+    EXPECT_FALSE(runner.holds_tool());
+  }
+}
+
+TEST_F(ToolRunnerTest, PassesArgumentsUnchangedAndWritesTheConsoleLines) {
+  write_tool(dir.path(), "printf '<%s>' \"$@\"; printf '\\n'; echo to-stderr >&2; exit 3");
+  ToolRunner runner(options());
+  auto recorder = std::make_shared<Recorder>();
+  const std::vector<std::string> args = {"-p", "K2", "two words", "", "quo\"te", "$HOME", "a\\b"};
+  runner.run(args, recorder, pool, recorder->reply());
+  ASSERT_TRUE(recorder->wait_answer());
+
+  std::vector<std::string> events = recorder->texts();
+  ASSERT_EQ(events.size(), 3u);
+  // The two streams are not told apart and may interleave either way.
+  std::vector<std::string> lines = {events[0], events[1]};
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"<-p><K2><two words><><quo\"te><$HOME><a\\b>\n", "to-stderr\n"}));
+  EXPECT_EQ(events[2], "Process terminated, exit code: 3");
+
+  EXPECT_EQ(contents(diagnostics),
+            "Received args: [\"-p\", \"K2\", \"two words\", \"\", \"quo\\\"te\", \"$HOME\", \"a\\\\b\"]\n"
+            "Terminated with status: 3\n");
+  std::string relayed = contents(relay);
+  EXPECT_EQ(relayed.size(), lines[0].size() + lines[1].size());
+  EXPECT_NE(relayed.find(lines[0]), std::string::npos);
+  EXPECT_NE(relayed.find(lines[1]), std::string::npos);
+}
+
+TEST(DebugList, QuotesAndEscapes) {
+  EXPECT_EQ(debug_list({}), "[]");
+  EXPECT_EQ(debug_list({"a"}), "[\"a\"]");
+  EXPECT_EQ(debug_list({"tab\there", "nl\n", "bell\x07", "\xc3\xa9"}),
+            "[\"tab\\there\", \"nl\\n\", \"bell\\u{7}\", \"\xc3\xa9\"]");
+}
+
+TEST_F(ToolRunnerTest, TheExitLineWaitsForBothStreamsToEnd) {
+  // The tool itself ends at once, but a child of it still writes to standard error later.
+  write_tool(dir.path(), "echo first; (sleep 0.5; echo late >&2) & exit 5");
+  ToolRunner runner(options());
+  auto recorder = std::make_shared<Recorder>();
+  runner.run({}, recorder, pool, recorder->reply());
+  ASSERT_TRUE(recorder->wait_answer());
+  EXPECT_EQ(recorder->texts(), (std::vector<std::string>{"first\n", "late\n", "Process terminated, exit code: 5"}));
+}
+
+TEST_F(ToolRunnerTest, ACarriageReturnLineArrivesWhileTheToolPauses) {
+  write_tool(dir.path(), "printf '45%%\\r'; sleep 1; printf 'done\\n'");
+  ToolRunner runner(options());
+  auto recorder = std::make_shared<Recorder>();
+  runner.run({}, recorder, pool, recorder->reply());
+  ASSERT_TRUE(recorder->wait_answer());
+  auto entries = recorder->entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].text, "45%\r");
+  EXPECT_EQ(entries[1].text, "done\n");
+  EXPECT_GE(entries[1].at - entries[0].at, 700ms) << "the CR line waited for the next output";
+}
+
+TEST_F(ToolRunnerTest, StartFailuresAnswerWithTheirTextAndEmitNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    bool tool_path_known;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"no tool", [] {}, true, "Failed to spawn quarn process: No such file or directory"},
+      {"not executable",
+       [this] { testing::write_file(dir.path() / "quarn", "#!/bin/sh\necho hi\n", false); },
+       true,
+       "Failed to spawn quarn process: Permission denied"},
+      {"no executable path", [] {}, false, "failed to create `quarn` binary command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path() / "quarn");
+    c.prepare();
+    ToolRunner::Options o = options();
+    if (!c.tool_path_known) o.tool_path = [] { return std::optional<std::filesystem::path>(); };
+    ToolRunner runner(o);
+    auto recorder = std::make_shared<Recorder>();
+    runner.run({"x"}, recorder, pool, recorder->reply());
+    ASSERT_TRUE(recorder->wait_answer());
+    ASSERT_EQ(recorder->answers().size(), 1u);
+    EXPECT_FALSE(recorder->answers()[0].ok());
+    EXPECT_EQ(recorder->answers()[0].error(), c.error);
+    EXPECT_TRUE(recorder->texts().empty());
+    EXPECT_FALSE(runner.holds_tool());
+  }
+}
+
+TEST_F(ToolRunnerTest, StartsOneSecondLaterWithoutHoldingAWorker) {
+  std::filesystem::path started = dir.path() / "started";
+  write_tool(dir.path(), "touch '" + started.string() + "'");
+  WorkerPool small_pool{1};
+  ToolRunner runner(options(1000ms));
+  auto recorder = std::make_shared<Recorder>();
+  auto begin = std::chrono::steady_clock::now();
+  runner.run({}, recorder, small_pool, recorder->reply());
+
+  // Other work goes on during the wait.
+  std::promise<void> other;
+  small_pool.post([&other] { other.set_value(); });
+  EXPECT_EQ(other.get_future().wait_for(200ms), std::future_status::ready);
+  std::this_thread::sleep_for(700ms);
+  EXPECT_FALSE(std::filesystem::exists(started)) << "the tool started before its second";
+
+  ASSERT_TRUE(recorder->wait_answer());
+  EXPECT_TRUE(std::filesystem::exists(started));
+  EXPECT_GE(recorder->answered_at() - begin, 1000ms);
+  small_pool.wait_idle();
+}
+
+TEST_F(ToolRunnerTest, TwoRunsAtOnceEachAnswerAfterTheirOwnTool) {
+  // The first tool reads its standard input: it sees the end of it only when the second
+  // run takes over the slot and releases the first tool's handle.
+  write_tool(dir.path(), "echo first-started; read line; echo first-input-closed; sleep 0.6; exit 7", "first");
+  write_tool(dir.path(), "echo second; exit 2", "second");
+  std::string tool = "first";
+  ToolRunner::Options o = options();
+  o.tool_path = [&] { return std::optional(dir.path() / tool); };
+  ToolRunner runner(o);
+
+  auto first = std::make_shared<Recorder>();
+  runner.run({}, first, pool, first->reply());
+  ASSERT_TRUE(first->wait_event("first-started"));
+  EXPECT_TRUE(runner.holds_tool());
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(first->texts().size(), 1u) << "the first tool's input closed too early";
+
+  tool = "second";
+  auto second = std::make_shared<Recorder>();
+  runner.run({}, second, pool, second->reply());
+  ASSERT_TRUE(second->wait_answer());
+  EXPECT_EQ(second->texts(), (std::vector<std::string>{"second\n", "Process terminated, exit code: 2"}));
+  EXPECT_TRUE(first->answers().empty()) << "the first run answered before its tool ended";
+  // The second run's end empties the slot although the first tool still runs.
+  EXPECT_FALSE(runner.holds_tool());
+
+  ASSERT_TRUE(first->wait_answer());
+  EXPECT_EQ(first->texts(), (std::vector<std::string>{"first-started\n", "first-input-closed\n",
+                                                      "Process terminated, exit code: 7"}));
+  EXPECT_GT(first->answered_at(), second->answered_at());
+}
+
+TEST_F(ToolRunnerTest, ARelayWithoutWindowStillAnswers) {
+  write_tool(dir.path(), "echo a");
+  ToolRunner runner(options());
+  auto recorder = std::make_shared<Recorder>();
+  runner.run({}, nullptr, pool, recorder->reply());
+  ASSERT_TRUE(recorder->wait_answer());
+  EXPECT_EQ(recorder->answers()[0].value(), "quarn started successfully");
+}
+
+// An emitter that fails every emission, like a window that has gone away.
+class BrokenEmitter final : public Emitter {
+ public:
+  void emit(const std::string&, const Json&) override { throw std::runtime_error("window gone"); }
+};
+
+TEST_F(ToolRunnerTest, FailingEmissionsAreIgnored) {
+  write_tool(dir.path(), "echo a; echo b");
+  ToolRunner runner(options());
+  auto recorder = std::make_shared<Recorder>();
+  runner.run({}, std::make_shared<BrokenEmitter>(), pool, recorder->reply());
+  ASSERT_TRUE(recorder->wait_answer());
+  EXPECT_TRUE(recorder->answers()[0].ok());
+  EXPECT_EQ(contents(relay), "a\nb\n");
+}
+
+TEST(ToolBesideExecutable, IsTheToolFileInTheExecutablesFolder) {
+  std::optional<std::filesystem::path> tool = tool_beside_executable();
+  ASSERT_TRUE(tool);
+  EXPECT_EQ(tool->filename(), "quarn");
+  EXPECT_TRUE(std::filesystem::equivalent(tool->parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path()));
+}
+
+}  // namespace
+}  // namespace quarn
