@@ -18,10 +18,10 @@ namespace {
 std::mutex output_mutex;
 
 void print_line(const quarn::Json& line) {
-  std::string text = line.dump(-1, ' ', false, quarn::Json::error_handler_t::replace);
+  // One write per line: the backend's own console lines share standard output.
+  std::string text = line.dump(-1, ' ', false, quarn::Json::error_handler_t::replace) + "\n";
   std::lock_guard lock(output_mutex);
   std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
