@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/language.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LanguageFile : public ::testing::Test {
+ protected:
+  LanguageFile() {
+    std::random_device rd;
+    root_ = fs::temp_directory_path() / ("quarn-lang-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(root_);
+    file_ = root_ / "com.tavexa.quarn.gui" / "user_language.json";
+  }
+  ~LanguageFile() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void put(const std::string& content) {
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_, std::ios::binary) << content;
+  }
+  std::string content() const {
+    std::ifstream in(file_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  fs::path root_;
+  fs::path file_;
+};
+
+TEST_F(LanguageFile, FreshProfileAnswersEnAndCreatesNothing) {
+  LanguageAnswer answer = load_language(file_);
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, "en");
+  EXPECT_FALSE(fs::exists(file_.parent_path()));
+}
+
+TEST_F(LanguageFile, SaveCreatesTheFolderAndACompactFile) {
+  ASSERT_EQ(save_language(file_, "zh-CN"), "");
+  EXPECT_EQ(content(), R"({"lang":"zh-CN"})");
+  EXPECT_EQ(fs::file_size(file_), 16u);
+  EXPECT_EQ(load_language(file_).text, "zh-CN");
+  // Replacing leaves exactly the new content and no temporary file beside it.
+  ASSERT_EQ(save_language(file_, "en"), "");
+  EXPECT_EQ(content(), R"({"lang":"en"})");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(file_.parent_path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, (std::vector<std::string>{"user_language.json"}));
+}
+
+TEST_F(LanguageFile, RoundTripsAnyText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a\"b\\c", R"({"lang":"a\"b\\c"})"},
+      {"", R"({"lang":""})"},
+      {"中文\n", "{\"lang\":\"中文\\n\"}"},
+  };
+  for (const auto& [lang, stored] : cases) {
+    SCOPED_TRACE(stored);
+    ASSERT_EQ(save_language(file_, lang), "");
+    EXPECT_EQ(content(), stored);
+    LanguageAnswer answer = load_language(file_);
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.text, lang);
+  }
+}
+
+TEST_F(LanguageFile, SaveFailuresKeepTheOldFile) {
+  // The folder that should hold the file is a regular file: nothing can be created.
+  put(R"({"lang":"zh-CN"})");
+  const fs::path blocked = root_ / "blocker" / "user_language.json";
+  std::ofstream(root_ / "blocker") << "x";
+  EXPECT_EQ(save_language(blocked, "en"), "Not a directory");
+
+  // The target is a folder: the rename fails, the temporary file is removed.
+  const fs::path folder_target = root_ / "dir" / "user_language.json";
+  fs::create_directories(folder_target / "inner");
+  EXPECT_FALSE(save_language(folder_target, "en").empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "dir"), fs::directory_iterator()), 1);
+  EXPECT_EQ(content(), R"({"lang":"zh-CN"})");
+}
+
+TEST_F(LanguageFile, LoadFailuresAreTheFaultsText) {
+  struct Case {
+    const char* title;
+    std::string content;
+    std::string error;  // exact, or a prefix when it ends with '*'
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", "parse error at line 1, column 1: syntax error while parsing value - unexpected end of input*"},
+      {"member named language", R"({"language":"zh-CN"})", "missing field `lang` at line 1, column 20"},
+      {"lang twice", R"({"lang":"en","lang":"zh-CN"})", "duplicate field `lang` at line 1, column 19"},
+      {"lang not a string", "{\"x\":1,\n\"lang\":5}", "invalid type for field `lang`: expected a string at line 2*"},
+      {"lang an object", R"({"lang":{"v":"en"}})", "invalid type for field `lang`: expected a string at line 1*"},
+      {"not an object", R"(["en"])", "invalid type: expected an object with a string field `lang` at line 1, column 1"},
+      {"a bare string", R"("en")", "invalid type: expected an object with a string field `lang` at line 1*"},
+      {"trailing content", R"({"lang":"en"} x)", "parse error at line 1, column 15: *"},
+      {"byte-order mark", "\xEF\xBB\xBF{\"lang\":\"en\"}", "parse error at line 1, column 1: *"},
+      {"not UTF-8", "{\"lang\":\"\xE9\"}", "the file is not valid UTF-8 text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    put(c.content);
+    LanguageAnswer answer = load_language(file_);
+    EXPECT_FALSE(answer.ok);
+    if (c.error.ends_with('*')) {
+      EXPECT_EQ(answer.text.substr(0, c.error.size() - 1), c.error.substr(0, c.error.size() - 1)) << answer.text;
+    } else {
+      EXPECT_EQ(answer.text, c.error);
+    }
+    EXPECT_EQ(content(), c.content);  // never rewritten by a load
+  }
+}
+
+TEST_F(LanguageFile, AcceptedShapes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"lang":"en","theme":"dark"})", "en"},
+      {" \n{ \"other\" : {\"lang\": 1, \"x\": {\"lang\": 2}}, \"lang\" : \"zh-CN\" }\n\t", "zh-CN"},
+      {R"({"lang":"fr"})", "fr"},
+  };
+  for (const auto& [text, lang] : cases) {
+    SCOPED_TRACE(text);
+    put(text);
+    LanguageAnswer answer = load_language(file_);
+    EXPECT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(answer.text, lang);
+  }
+}
+
+TEST_F(LanguageFile, AFolderInPlaceOfTheFile) {
+  fs::create_directories(file_);
+  LanguageAnswer answer = load_language(file_);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "Is a directory");
+}
+
+TEST(LanguageFilePath, InTheIdentifierFolderOfTheUserConfigRoot) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_CONFIG_HOME", "/tmp/quarn-xdg-probe", 1);
+  EXPECT_EQ(language_file_path(), fs::path("/tmp/quarn-xdg-probe/com.tavexa.quarn.gui/user_language.json"));
+  if (old) {
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace quarn
