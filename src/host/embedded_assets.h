@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace quarn::host {
+
+// One interface document stored in the executable, Brotli-compressed, keyed by its
+// absolute path ("/index.html", "/assets/index-1a2b.js").
+struct EmbeddedAsset {
+  std::string_view path;
+  std::string_view compressed;
+};
+
+// The documents compiled into this executable (generated at build time from ui/dist).
+std::span<const EmbeddedAsset> embedded_assets();
+
+}  // namespace quarn::host

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/embedded_assets.h"
+#include "host/window_description.h"
+
+namespace quarn {
+class Dispatcher;
+}
+
+namespace quarn::host {
+
+// A square RGBA picture, rows top to bottom, 4 bytes a pixel.
+struct WindowIcon {
+  int size = 0;
+  std::span<const unsigned char> rgba;
+};
+
+struct HostConfig {
+  std::string product_name;
+  std::string version;
+  std::vector<WindowDescription> windows;  // created at start; the first is the template for new windows
+  std::span<const EmbeddedAsset> assets;
+  WindowIcon icon;
+  // Where the local store (localStorage) persists; nothing: kept in memory only.
+  std::optional<std::filesystem::path> storage_directory;
+  // Load documents from the development server instead of the embedded assets.
+  bool dev_server = false;
+  // Accept a WebDriver session (test builds only).
+  bool automation = false;
+};
+
+// The desktop window host: windows showing the interface documents, the command bridge
+// to `dispatcher`, events, and the dialog and path facilities. Lives on the main thread.
+class WindowHost {
+ public:
+  WindowHost(HostConfig config, Dispatcher& dispatcher);
+  ~WindowHost();
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Creates the configured windows and runs the event loop until the last window has
+  // closed. False with `error` set when the host cannot start.
+  bool run(std::string& error);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quarn::host
