@@ -1,0 +1,1 @@
+set(suite_test_properties RESOURCE_LOCK quarn_process)
