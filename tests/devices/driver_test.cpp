@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/driver_catalog.h"
+#include "devices/driver_service.h"
+#include "devices/driver_store_parser.h"
+#include "platform/serial_ports.h"
+#include "platform/text_decoding.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
+const std::string kCh341 = "USB to Serial Driver (CH341)";
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(DriverCatalog, Lookup) {
+  struct Case {
+    std::string name;
+    const char* expected;  // the row's name, or nullptr
+  };
+  const std::vector<Case> cases = {
+      {kCh341, "USB to Serial Driver (CH341)"},
+      {"usb to serial driver (ch341)", "USB to Serial Driver (CH341)"},
+      {"USB DRIVER (ADB, FASTBOOT, DFU)", "USB Driver (ADB, Fastboot, DFU)"},
+      {kCh341 + " ", nullptr},
+      {" " + kCh341, nullptr},
+      {"USB to Serial Driver(CH341)", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DriverCatalogEntry* entry = find_catalog_entry(c.name);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(entry, nullptr);
+    } else {
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->name, c.expected);
+    }
+  }
+  // Only ASCII letters fold: a non-ASCII byte must be identical.
+  EXPECT_TRUE(ascii_equal_ignoring_case("Ä-x", "Ä-X"));
+  EXPECT_FALSE(ascii_equal_ignoring_case("\xC3\x84", "\xC3\xA4"));
+}
+
+TEST(DriverError, ChineseFormats) {
+  EXPECT_EQ((DriverError{DriverErrorKind::CommandFailed, "x"}).message(), "系统命令执行失败: x");
+  EXPECT_EQ((DriverError{DriverErrorKind::InvalidArgument, "y "}).message(), "无效参数: y ");
+  EXPECT_EQ((DriverError{DriverErrorKind::CommandFailed, ""}).message(), "系统命令执行失败: ");
+}
+
+TEST(DriverStoreParser, RecordsAndFields) {
+  const std::string text =
+      "Original Name: before.inf\n"
+      "Published Name\n"
+      "Original Name:a.inf\n"
+      "Published Name : oem2.inf\n"
+      "Provider Name:   Vendor: with: colons  \r\n"
+      "provider name: lower case label is ignored\n"
+      "Provider  Name: double space label is ignored\n"
+      "Driver Version: 1.0\n"
+      "Driver Version: 2.0\n"
+      "no colon on this line\n"
+      "\xE3\x80\x80 Class GUID\t: {guid}\xE3\x80\x80\n"
+      "Signer Name: S\n"
+      "Class Name: C\n";
+  const std::vector<DriverStoreRecord> records = DriverStoreParser::parse(text);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].published_name, "");
+  EXPECT_EQ(records[0].original_name, "a.inf");
+  EXPECT_EQ(records[1].published_name, "oem2.inf");
+  EXPECT_EQ(records[1].original_name, "");
+  EXPECT_EQ(records[1].provider_name, "Vendor: with: colons");
+  EXPECT_EQ(records[1].driver_version, "2.0");
+  EXPECT_EQ(records[1].class_guid, "{guid}");
+  EXPECT_EQ(records[1].signer_name, "S");
+  EXPECT_EQ(records[1].class_name, "C");
+  EXPECT_TRUE(DriverStoreParser::parse("Original Name: x\nDriver Version: 1\n").empty());
+}
+
+TEST(DriverInventory, EveryEncodingGivesTheSameInventory) {
+  const Json expected = {{kWinUsb, "06/21/2006 6.1.7600.16385"}, {kCh341, "01/30/2019 3.5.2019.1"}};
+  for (const char* name : {"enum_en_ascii.txt", "enum_zh_gbk.txt", "enum_zh_utf16le_bom.txt", "enum_zh_utf8_bom.txt"}) {
+    SCOPED_TRACE(name);
+    std::vector<DriverStoreRecord> records;
+    ASSERT_FALSE(parse_driver_store_output(platform::decode_console_output(fixture(name)), records).has_value());
+    ASSERT_EQ(records.size(), 4u);
+    std::ostringstream out;
+    EXPECT_EQ(build_driver_inventory(records, out).dump(), expected.dump());
+    EXPECT_EQ(out.str(), kWinUsb + " is installed\n" + kCh341 + " is installed\n");
+  }
+}
+
+TEST(DriverInventory, Shapes) {
+  struct Case {
+    const char* title;
+    std::string listing;
+    std::string expected;  // dump of the inventory
+  };
+  const std::vector<Case> cases = {
+      {"no record at all", "Microsoft PnP Utility\n\nNo driver packages found.\n",
+       R"J({"USB Driver (ADB, Fastboot, DFU)":"","USB to Serial Driver (CH341)":""})J"},
+      {"labels in another language", "Nom publié : oem3.inf\nNom d'origine : dfu_winusb.inf\n",
+       R"J({"USB Driver (ADB, Fastboot, DFU)":"","USB to Serial Driver (CH341)":""})J"},
+      {"matching record without a version",
+       "Published Name: oem1.inf\nOriginal Name: ch341ser.inf\nProvider Name: wch.cn\n",
+       R"J({"USB Driver (ADB, Fastboot, DFU)":"","USB to Serial Driver (CH341)":""})J"},
+      {"right file, wrong provider", "Published Name: o\nOriginal Name: dfu_winusb.inf\nProvider Name: wch.cn\n"
+                                     "Driver Version: 9\n",
+       R"J({"USB Driver (ADB, Fastboot, DFU)":"","USB to Serial Driver (CH341)":""})J"},
+      {"first of two equal records wins",
+       "Published Name: a\nOriginal Name: dfu_winusb.inf\nProvider Name: tavexa, inc.\nDriver Version: 1\n"
+       "Published Name: b\nOriginal Name: DFU_WINUSB.INF\nProvider Name: Tavexa, Inc.\nDriver Version: 2\n",
+       R"J({"USB Driver (ADB, Fastboot, DFU)":"1","USB to Serial Driver (CH341)":""})J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<DriverStoreRecord> records;
+    ASSERT_FALSE(parse_driver_store_output(c.listing, records).has_value());
+    std::ostringstream out;
+    EXPECT_EQ(build_driver_inventory(records, out).dump(), c.expected);
+  }
+  std::vector<DriverStoreRecord> records;
+  for (const char* blank : {"", " \r\n\t\n", "\xE3\x80\x80\n"}) {
+    auto error = parse_driver_store_output(blank, records);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message(), "系统命令执行失败: pnputil output is empty");
+  }
+}
+
+// Real child processes: fake pnputil, cmd.exe and installer scripts in a temporary folder.
+class DriverProcesses : public ::testing::Test {
+ protected:
+  DriverProcesses() {
+    std::random_device rd;
+    root_ = fs::temp_directory_path() / ("quarn-drivers-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(root_ / "work");
+    saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    saved_cwd_ = fs::current_path();
+    ::setenv("PATH", (root_ / "bin").c_str(), 1);
+    fs::current_path(root_ / "work");
+  }
+  ~DriverProcesses() override {
+    fs::current_path(saved_cwd_);
+    ::setenv("PATH", saved_path_.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void script(const fs::path& path, const std::string& body) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  fs::path installer() { return root_ / "work/drivers/CH34x_Install_Windows_v3_4.EXE"; }
+
+  fs::path root_;
+  std::string saved_path_;
+  fs::path saved_cwd_;
+};
+
+TEST_F(DriverProcesses, ScanRunsPnputilFromThePath) {
+  const fs::path listing = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "enum_zh_gbk.txt";
+  script(root_ / "bin/pnputil", "[ \"$*\" = /enum-drivers ] || exit 9\n/bin/cat '" + listing.string() +
+                                    "'\necho 'ignored' >&2\nexit 3\n");
+  std::vector<DriverStoreRecord> records;
+  ASSERT_FALSE(enumerate_driver_store(records).has_value());
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1].driver_version, "06/21/2006 6.1.7600.16385");
+}
+
+TEST_F(DriverProcesses, ScanFailures) {
+  std::vector<DriverStoreRecord> records;
+  auto missing = enumerate_driver_store(records);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->message(), "系统命令执行失败: No such file or directory");
+
+  script(root_ / "bin/pnputil", "printf ' \\r\\n\\n'\necho 'Access denied' >&2\nexit 5\n");
+  auto empty = enumerate_driver_store(records);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->message(), "系统命令执行失败: pnputil output is empty");
+}
+
+TEST_F(DriverProcesses, InstallerJudgedByExitCode) {
+  struct Case {
+    const char* title;
+    std::string body;
+    std::optional<std::string> error;
+  };
+  const std::string gbk = (fs::path(QUARN_FIXTURES_DIR) / "drivers" / "installer_error_gbk.txt").string();
+  const std::vector<Case> cases = {
+      {"exit 0", "echo done\nexit 0\n", std::nullopt},
+      {"exit 1, silent", "echo only on stdout\nexit 1\n", "系统命令执行失败: "},
+      {"exit 2, GBK text kept whole", "/bin/cat '" + gbk + "' >&2\nexit 2\n", "系统命令执行失败: 安装失败：找不到设备\r\n"},
+      {"UTF-8 mark on standard error", "printf '\\357\\273\\277  bad\\n' >&2\nexit 1\n", "系统命令执行失败:   bad\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    script(installer(), c.body);
+    std::ostringstream out;
+    auto error = manage_driver("usb to serial driver (ch341)", DriverOperation::Install, out);
+    ASSERT_EQ(error.has_value(), c.error.has_value());
+    if (error) EXPECT_EQ(error->message(), *c.error);
+    EXPECT_EQ(out.str(), "Running installer: " + (root_ / "work").string() + "/drivers/CH34x_Install_Windows_v3_4.EXE\n");
+  }
+}
+
+TEST_F(DriverProcesses, UninstallStartsTheSameInstallerWithoutArguments) {
+  script(installer(), "echo \"$#:$0\" > '" + (root_ / "args").string() + "'\n");
+  std::ostringstream out;
+  EXPECT_FALSE(manage_driver(kCh341, DriverOperation::Uninstall, out).has_value());
+  EXPECT_EQ(slurp(root_ / "args"), "0:" + installer().string() + "\n");
+  EXPECT_EQ(out.str(), "Running uninstaller: " + installer().string() + "\n");
+}
+
+TEST_F(DriverProcesses, MissingInstallerAndUnknownName) {
+  std::ostringstream out;
+  auto missing = manage_driver(kCh341, DriverOperation::Install, out);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->message(), "系统命令执行失败: No such file or directory");
+
+  out.str("");
+  auto unknown = manage_driver(kCh341 + " ", DriverOperation::Install, out);
+  ASSERT_TRUE(unknown.has_value());
+  EXPECT_EQ(unknown->message(), "无效参数: USB to Serial Driver (CH341) ");
+  EXPECT_EQ(out.str(), "");  // nothing started
+}
+
+TEST_F(DriverProcesses, BatchScriptsStartWithoutWaiting) {
+  const fs::path record = root_ / "cmd-args";
+  script(root_ / "bin/cmd.exe", "/bin/sleep 3\nprintf '%s|' \"$@\" > '" + record.string() + ".part'\n/bin/mv '" +
+                                    record.string() + ".part' '" + record.string() + "'\n");
+  std::ostringstream out;
+  const auto start = std::chrono::steady_clock::now();
+  // The script itself does not exist: that is never noticed.
+  EXPECT_FALSE(manage_driver(kWinUsb, DriverOperation::Install, out).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  const std::string script_path = (root_ / "work").string() + "/drivers/solmara_winusb/install_driver.bat";
+  EXPECT_EQ(out.str(), "Running Bat Script installer: " + script_path + "\n");
+  for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(slurp(record), "/C|" + script_path + "|");
+
+  out.str("");
+  fs::remove(record);
+  EXPECT_FALSE(manage_driver(kWinUsb, DriverOperation::Uninstall, out).has_value());
+  const std::string uninstall_path = (root_ / "work").string() + "/drivers/solmara_winusb/uninstall_driver.bat";
+  EXPECT_EQ(out.str(), "Running Bat Script uninstaller: " + uninstall_path + "\n");
+  for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(slurp(record), "/C|" + uninstall_path + "|");
+}
+
+TEST_F(DriverProcesses, MissingCommandInterpreter) {
+  std::ostringstream out;
+  auto error = manage_driver(kWinUsb, DriverOperation::Install, out);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->message(), "系统命令执行失败: No such file or directory");
+}
+
+TEST(DriverPaths, WorkingDirectoryThenSeparatorThenCataloguePath) {
+  EXPECT_EQ(resolve_driver_path("/opt/flasher", "drivers/solmara_winusb/install_driver.bat"),
+            "/opt/flasher/drivers/solmara_winusb/install_driver.bat");
+  EXPECT_EQ(resolve_driver_path("/", "drivers/x.EXE"), "//drivers/x.EXE");
+}
+
+TEST(SerialPorts, EnumerationSucceedsHere) {
+  std::vector<std::string> names{"stale"};
+  std::string error;
+  ASSERT_TRUE(platform::enumerate_serial_ports(names, error)) << error;
+  for (const std::string& name : names) EXPECT_FALSE(name.empty());
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "stale") == names.end());
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,194 @@
+// The service commands end to end: the real bridge-driver, run as a child process from a
+// temporary installation with its own configs, user folder, PATH and working directory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge/json.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string quoted(const fs::path& path) {
+  std::string out = "'";
+  for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class BridgeDriver : public ::testing::Test {
+ protected:
+  BridgeDriver() {
+    std::random_device rd;
+    root_ = fs::temp_directory_path() / ("quarn-services-" + std::to_string(rd()) + std::to_string(rd()));
+    for (const char* d : {"app", "home", "bin", "work", "images"}) fs::create_directories(root_ / d);
+    fs::copy_file(QUARN_BRIDGE_DRIVER, root_ / "app/bridge-driver");
+    write("app/configs/product_config/common_config.json",
+          R"({"products":[{"product_config":"k2"},{"product_config":"gone"}],"vendor":"T"})");
+    write("app/configs/product_config/k2/k2.json", R"({"name":"K2","support_link_type":["usb"]})");
+    write("app/configs/burn_flow_config.json", R"({"usb":{"fastboot":{},"dfu_fastboot":{}}})");
+  }
+  ~BridgeDriver() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  fs::path write(const std::string& relative, const std::string& content) {
+    const fs::path file = root_ / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+    return file;
+  }
+  void script(const std::string& relative, const std::string& body) {
+    const fs::path file = write(relative, "#!/bin/sh\n" + body);
+    fs::permissions(file, fs::perms::owner_all);
+  }
+
+  // Feeds the requests, one JSON line each, and collects the answers by id.
+  std::map<std::string, std::string> run(const std::vector<Json>& requests) {
+    std::string input;
+    for (const Json& r : requests) input += r.dump() + "\n";
+    write("input.jsonl", input);
+    const std::string command = "cd " + quoted(root_ / "work") + " && /usr/bin/env -i HOME=" + quoted(root_ / "home") +
+                                " XDG_CONFIG_HOME=" + quoted(root_ / "home/.config") + " PATH=" +
+                                quoted(root_ / "bin") + " " + quoted(root_ / "app/bridge-driver") + " < " +
+                                quoted(root_ / "input.jsonl") + " > " + quoted(root_ / "out.txt") + " 2> " +
+                                quoted(root_ / "err.txt");
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    stdout_ = slurp(root_ / "out.txt");
+    stderr_ = slurp(root_ / "err.txt");
+    std::map<std::string, std::string> answers;
+    std::istringstream lines(stdout_);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("{\"id\":")) continue;  // console lines of the commands
+      const Json answer = Json::parse(line);
+      answers[answer["id"].get<std::string>()] = line;
+    }
+    return answers;
+  }
+
+  fs::path root_;
+  std::string stdout_;
+  std::string stderr_;
+};
+
+Json call(const std::string& id, const std::string& cmd, Json args = Json::object()) {
+  return Json{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}};
+}
+
+TEST_F(BridgeDriver, ConfigurationPartitionsAndSerialPorts) {
+  write("images/a_gpt.json", R"({"emmc":{"gpt":{"base_name":"gpt"},"boot":{"base_name":"boot"},)"
+                             R"("system":{"base_name":"system","fs_type":"ext4"}}})");
+  write("images/boot.img", "x");
+  const std::string images = (root_ / "images").string();
+  auto answers = run({call("cfg", "get_app_configs"), call("parts", "get_storage_partitions", {{"dirPath", images}}),
+                      call("nodir", "get_storage_partitions"),
+                      call("badparts", "get_storage_partitions", {{"dirPath", images + "/none"}}),
+                      call("ports", "list_serial_ports"), call("lang", "load_language")});
+  EXPECT_EQ(answers["cfg"],
+            R"({"id":"cfg","ok":{"products":[{"product_config":"k2"},{"product_config":"gone"}],"vendor":"T",)"
+            R"("product_configs":{"K2":{"name":"K2","support_link_type":["usb"]}},)"
+            R"("burn_flow_config":{"usb":{"fastboot":{},"dfu_fastboot":{}}}}})");
+  EXPECT_EQ(answers["parts"], R"({"id":"parts","ok":["boot - base_name: boot - exists: true - fs_type: null",)"
+                              R"("system - base_name: system - exists: false - fs_type: ext4"]})");
+  EXPECT_EQ(answers["nodir"],
+            R"({"id":"nodir","error":"missing required argument `dirPath` for command `get_storage_partitions`"})");
+  EXPECT_EQ(answers["badparts"],
+            R"({"id":"badparts","error":"Error: Target path does not exist: )" + images + R"(/none"})");
+  EXPECT_EQ(answers["lang"], R"({"id":"lang","ok":"en"})");
+  ASSERT_TRUE(answers.count("ports"));
+  const Json ports = Json::parse(answers["ports"]);
+  ASSERT_TRUE(ports.contains("ok")) << answers["ports"];
+  EXPECT_TRUE(ports["ok"].is_array());
+  EXPECT_NE(stdout_.find("Configuration loading completed\n"), std::string::npos);
+  EXPECT_NE(stderr_.find("Warning: Product config directory does not exist: " + (root_ / "app/configs").string() +
+                         "/product_config/gone\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ / "home/.config"));
+}
+
+TEST_F(BridgeDriver, LanguageSurvivesRestarts) {
+  auto answers = run({call("save", "save_language", {{"lang", "zh-CN"}})});
+  EXPECT_EQ(answers["save"], R"({"id":"save","ok":null})");
+  EXPECT_EQ(slurp(root_ / "home/.config/com.tavexa.quarn.gui/user_language.json"), R"({"lang":"zh-CN"})");
+  answers = run({call("load", "load_language"), call("bad", "save_language", {{"lang", nullptr}})});
+  EXPECT_EQ(answers["load"], R"({"id":"load","ok":"zh-CN"})");
+  EXPECT_TRUE(Json::parse(answers["bad"]).contains("error")) << answers["bad"];
+
+  write("home/.config/com.tavexa.quarn.gui/user_language.json", R"({"language":"zh-CN"})");
+  answers = run({call("load", "load_language")});
+  EXPECT_EQ(answers["load"], R"({"id":"load","error":"missing field `lang` at line 1, column 20"})");
+}
+
+TEST_F(BridgeDriver, Drivers) {
+  const fs::path listing = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "enum_zh_utf16le_bom.txt";
+  script("bin/pnputil", "/bin/cat " + quoted(listing) + "\n");
+  script("bin/cmd.exe", "printf '%s|' \"$@\" > " + quoted(root_ / "cmd-args") + "\n");
+  const fs::path gbk = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "installer_error_gbk.txt";
+  script("work/drivers/CH34x_Install_Windows_v3_4.EXE",
+         "echo ran >> " + quoted(root_ / "installer-runs") + "\n/bin/cat " + quoted(gbk) + " >&2\nexit 1\n");
+  auto answers = run({
+      call("scan", "scan_drivers"),
+      call("winusb", "install_driver", {{"driverName", "usb driver (adb, fastboot, dfu)"}}),
+      call("ch341", "uninstall_driver", {{"driverName", "USB to Serial Driver (CH341)"}}),
+      call("blank", "install_driver", {{"driverName", "USB to Serial Driver (CH341) "}}),
+      call("number", "install_driver", {{"driverName", 5}}),
+      call("missing", "uninstall_driver"),
+  });
+  EXPECT_EQ(answers["scan"], R"J({"id":"scan","ok":{"USB Driver (ADB, Fastboot, DFU)":"06/21/2006 6.1.7600.16385",)J"
+                             R"J("USB to Serial Driver (CH341)":"01/30/2019 3.5.2019.1"}})J");
+  EXPECT_EQ(answers["winusb"], R"({"id":"winusb","ok":"Driver installation successful"})");
+  EXPECT_EQ(answers["ch341"], R"({"id":"ch341","error":"系统命令执行失败: 安装失败：找不到设备\r\n"})");
+  EXPECT_EQ(answers["blank"], R"J({"id":"blank","error":"无效参数: USB to Serial Driver (CH341) "})J");
+  EXPECT_TRUE(Json::parse(answers["number"]).contains("error")) << answers["number"];
+  EXPECT_NE(answers["missing"].find("driverName"), std::string::npos) << answers["missing"];
+  EXPECT_EQ(slurp(root_ / "installer-runs"), "ran\n");  // only the one valid uninstall ran it
+  EXPECT_NE(stdout_.find("USB Driver (ADB, Fastboot, DFU) is installed\n"), std::string::npos);
+
+  // Without the fake tools on PATH the system's text comes through.
+  fs::remove(root_ / "bin/pnputil");
+  fs::remove(root_ / "bin/cmd.exe");
+  answers = run({call("scan", "scan_drivers"),
+                 call("winusb", "install_driver", {{"driverName", "USB Driver (ADB, Fastboot, DFU)"}})});
+  EXPECT_EQ(answers["scan"], R"({"id":"scan","error":"系统命令执行失败: No such file or directory"})");
+  EXPECT_EQ(answers["winusb"], R"({"id":"winusb","error":"系统命令执行失败: No such file or directory"})");
+}
+
+TEST_F(BridgeDriver, NoConfigurationDirectory) {
+  if (fs::exists("/usr/lib/quarn-gui/configs")) GTEST_SKIP() << "a system configuration is installed";
+  fs::remove_all(root_ / "app/configs");
+  auto answers = run({call("first", "get_app_configs")});
+  EXPECT_EQ(answers["first"],
+            R"({"id":"first","error":"Failed to read file: /usr/lib/quarn-gui/configs/product_config/common_config.json"})");
+  EXPECT_EQ(stderr_, "WARNING: Neither local nor system config directory found\n");
+}
+
+TEST_F(BridgeDriver, DirectoryIsFoundOncePerProcess) {
+  // Two loads in one process: the configs folder removed in between is not noticed by the
+  // lookup, and the warning of a failed lookup is never repeated.
+  fs::remove_all(root_ / "app/configs");
+  auto answers = run({call("a", "get_app_configs"), call("b", "get_app_configs")});
+  const auto warnings = [&] {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = stderr_.find("WARNING: Neither", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }();
+  if (!fs::exists("/usr/lib/quarn-gui/configs")) EXPECT_EQ(warnings, 1u);
+  EXPECT_EQ(Json::parse(answers["a"])["error"], Json::parse(answers["b"])["error"]);
+}
+
+}  // namespace
+}  // namespace quarn
