@@ -42,6 +42,8 @@
  *   windows()                  the X windows on the display: [{id, width, height, title}]
  *   wmClose(title)             WM_DELETE_WINDOW to the window titled `title` (a window
  *                              manager's close button; WebDriver cannot press it)
+ *   toolProcesses()            processes named `quarn` started by this application (found
+ *                              by its state folder in their environment), also orphans
  *   waitForExit(ms)            resolves the application's exit code once it has ended
  *   output()                   {stdout, stderr} of the application so far
  *   screenshot(file)           saves a PNG of the current window
@@ -277,6 +279,17 @@ class App {
 
   wmClose(title) {
     execFileSync(path.join(this.stage, 'wmclose'), [title], { stdio: ['ignore', 'ignore', 'pipe'] });
+  }
+
+  toolProcesses(name = 'quarn') {
+    const marker = `QUARN_E2E_STATE_DIR=${this.stateDir}`;
+    return listProcesses(name).filter((p) => {
+      try {
+        return fs.readFileSync(`/proc/${p.pid}/environ`, 'utf8').split('\0').includes(marker);
+      } catch {
+        return false;
+      }
+    });
   }
 
   exitCode() {
