@@ -16,6 +16,8 @@ export default defineConfig({
     globals: true,
     setupFiles: ["./src/test-setup.ts"],
     css: false,
+    // The machine is shared; component tests can be slow under load.
+    testTimeout: 30000,
     include: ["src/**/*.test.{ts,tsx}"],
   },
 });

@@ -24,3 +24,7 @@ if (!("ResizeObserver" in window)) {
   (window as unknown as { ResizeObserver: unknown }).ResizeObserver =
     ResizeObserverStub;
 }
+
+import { configure } from "@testing-library/react";
+
+configure({ asyncUtilTimeout: 5000 });

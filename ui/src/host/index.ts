@@ -11,6 +11,7 @@
  *   listen<T>(event, handler(payload: T))      -> Promise<unlisten>
  *   emit(event, payload) / emitTo(label, event, payload)
  *   currentWindowLabel()                       -> Promise<string>
+ *   currentWindow()                            -> Promise<AppWindow>
  *   getWindow(label)                           -> Promise<AppWindow | null>
  *   createWindow(label, {url, title, width, height}) -> AppWindow
  *   openDialog({directory, multiple, filters}) -> Promise<string | string[] | null>
@@ -184,6 +185,11 @@ function windowHandle(label: string): AppWindow {
         void handler();
       }),
   };
+}
+
+/** Handle of the calling window. */
+export async function currentWindow(): Promise<AppWindow> {
+  return windowHandle(await currentWindowLabel());
 }
 
 export async function getWindow(label: string): Promise<AppWindow | null> {

@@ -1,9 +1,8 @@
 import { Button, Dropdown } from "antd";
 import type { MenuProps } from "antd";
 import { useEffect, useState } from "react";
-import { useTranslation } from "react-i18next";
 import { invoke } from "../host";
-import { INITIAL_LOCALE, isLocale, type Locale } from "../shell/i18n";
+import i18n, { INITIAL_LOCALE, isLocale, type Locale } from "../shell/i18n";
 import logger from "../shell/logger";
 
 interface LanguageChoice {
@@ -23,7 +22,8 @@ function choiceText(c: LanguageChoice): string {
 }
 
 export default function LanguageSwitcher() {
-  const { i18n } = useTranslation();
+  // The shared instance itself: the copy that useTranslation hands out
+  // does not carry a language change to the other components.
   const [current, setCurrent] = useState<Locale>(INITIAL_LOCALE);
 
   useEffect(() => {
@@ -40,7 +40,7 @@ export default function LanguageSwitcher() {
     return () => {
       live = false;
     };
-  }, [i18n]);
+  }, []);
 
   const choose = (value: Locale) => {
     setCurrent(value);

@@ -59,6 +59,7 @@ function show(
     duration: duration / 1000,
     placement,
     closable,
+    ...(closable ? {} : { closeIcon: null }),
   });
 }
 

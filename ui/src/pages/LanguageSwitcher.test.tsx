@@ -1,0 +1,101 @@
+import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { I18nextProvider, useTranslation } from "react-i18next";
+import i18n from "../shell/i18n";
+import LanguageSwitcher from "./LanguageSwitcher";
+
+const invoke = vi.fn();
+vi.mock("../host", () => ({
+  invoke: (...a: unknown[]) => invoke(...a),
+}));
+
+function Probe() {
+  const { t } = useTranslation();
+  return <span data-testid="probe">{t("navigation.burn")}</span>;
+}
+
+function renderSwitcher() {
+  return render(
+    <I18nextProvider i18n={i18n}>
+      <Probe />
+      <LanguageSwitcher />
+    </I18nextProvider>,
+  );
+}
+
+const EN = "\u{1F1FA}\u{1F1F8} - English";
+const ZH = "\u{1F1E8}\u{1F1F3} - 简体中文";
+
+describe("LanguageSwitcher", () => {
+  let errors: ReturnType<typeof vi.spyOn>;
+  beforeEach(async () => {
+    invoke.mockReset();
+    errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    await act(() => i18n.changeLanguage("zh-CN"));
+  });
+  afterEach(() => errors.mockRestore());
+
+  it.each([
+    ["en", "en", EN, "Burn"],
+    ["zh-CN", "zh-CN", ZH, "烧  录"],
+    ["fr", "zh-CN", ZH, "烧  录"],
+    ["", "zh-CN", ZH, "烧  录"],
+    [null, "zh-CN", ZH, "烧  录"],
+  ])("stored %j -> locale %s", async (stored, locale, button, text) => {
+    invoke.mockResolvedValue(stored);
+    renderSwitcher();
+    await waitFor(() => expect(invoke).toHaveBeenCalledWith("load_language"));
+    await waitFor(() => expect(screen.getByTestId("language-switcher")).toHaveTextContent(button));
+    expect(i18n.language).toBe(locale);
+    expect(screen.getByTestId("probe").textContent).toBe(text);
+  });
+
+  it("keeps Chinese and logs when loading fails", async () => {
+    invoke.mockRejectedValue(new Error("disk gone"));
+    renderSwitcher();
+    await waitFor(() =>
+      expect(errors).toHaveBeenCalledWith("Failed to load language:", expect.any(Error)),
+    );
+    expect(i18n.language).toBe("zh-CN");
+    expect(screen.getByTestId("language-switcher")).toHaveTextContent(ZH);
+  });
+
+  it("switches at once, then saves; the menu opens with the current choice highlighted", async () => {
+    let resolveSave!: () => void;
+    invoke.mockImplementation((cmd: string) =>
+      cmd === "load_language"
+        ? Promise.resolve("zh-CN")
+        : new Promise<void>((r) => (resolveSave = r)),
+    );
+    renderSwitcher();
+    await waitFor(() => expect(invoke).toHaveBeenCalledWith("load_language"));
+    await userEvent.click(screen.getByTestId("language-switcher"));
+    const menu = await screen.findByRole("menu");
+    const items = [...menu.querySelectorAll(".ant-dropdown-menu-item")];
+    expect(items.map((i) => i.textContent)).toEqual([EN, ZH]);
+    expect(items[1].className).toContain("ant-dropdown-menu-item-selected");
+    expect(document.querySelector(".ant-dropdown-placement-top")).not.toBeNull();
+
+    await userEvent.click(screen.getByText(EN));
+    // Switched while the save has not answered yet.
+    await waitFor(() => expect(screen.getByTestId("probe").textContent).toBe("Burn"));
+    expect(screen.getByTestId("language-switcher")).toHaveTextContent(EN);
+    expect(invoke).toHaveBeenCalledWith("save_language", { lang: "en" });
+    resolveSave();
+  });
+
+  it("keeps the choice and logs when saving fails", async () => {
+    invoke.mockImplementation((cmd: string) =>
+      cmd === "load_language" ? Promise.resolve("en") : Promise.reject("read-only"),
+    );
+    renderSwitcher();
+    await waitFor(() => expect(screen.getByTestId("language-switcher")).toHaveTextContent(EN));
+    await userEvent.click(screen.getByTestId("language-switcher"));
+    await userEvent.click(await screen.findByText(ZH));
+    await waitFor(() =>
+      expect(errors).toHaveBeenCalledWith("Failed to save language:", "read-only"),
+    );
+    expect(i18n.language).toBe("zh-CN");
+    expect(screen.getByTestId("probe").textContent).toBe("烧  录");
+  });
+});

@@ -1,0 +1,140 @@
+import { EntryFilter, LogFeed, type LogRecord } from "./feed";
+import { makeBoards } from "./lines";
+
+/** A feed whose frames run only when the test says so, with a fake clock. */
+function harness(budgetMs = 8, costPerRead = 0) {
+  const frames: (() => void)[] = [];
+  let clock = 0;
+  const log = { info: vi.fn(), error: vi.fn() };
+  const onChange = vi.fn();
+  const feed = new LogFeed({
+    schedule: (task) => frames.push(task),
+    budgetMs,
+    now: () => (clock += costPerRead),
+    log,
+    onChange,
+  });
+  const frame = () => {
+    const task = frames.shift();
+    if (!task) throw new Error("no frame scheduled");
+    task();
+  };
+  return { feed, frames, frame, log, onChange };
+}
+
+describe("LogFeed", () => {
+  it("applies a burst of lines in one frame, in order, with one change notice", () => {
+    const { feed, frames, frame, onChange } = harness();
+    feed.boards = makeBoards(2)!;
+    feed.pushLine("Board 1 burn progress 10%");
+    feed.pushLine("Board 1 burn progress 20%");
+    feed.pushLine("[ERROR] oops");
+    expect(frames).toHaveLength(1);
+    expect(feed.entries).toHaveLength(0);
+    frame();
+    expect(feed.entries.map((e) => e.message)).toEqual([
+      "Board 1 burn progress 10%",
+      "Board 1 burn progress 20%",
+      "[ERROR] oops",
+    ]);
+    expect(feed.entries.map((e) => e.type)).toEqual(["info", "info", "error"]);
+    expect(feed.boards[0].progress).toBe(20);
+    expect(onChange).toHaveBeenCalledTimes(1);
+    expect(frames).toHaveLength(0);
+  });
+
+  it("spreads a flood over several frames without dropping or reordering lines", () => {
+    // Every clock read costs 1 ms; a budget of 2 ms ends a batch at the
+    // second check, i.e. after 512 operations.
+    const { feed, frames, frame } = harness(2, 1);
+    feed.boards = makeBoards(1)!;
+    const total = 5000;
+    for (let i = 0; i < total; i++) feed.pushLine(`Board 1 burn progress ${i / 100}%`);
+    let batches = 0;
+    while (frames.length > 0) {
+      frame();
+      batches++;
+      expect(feed.entries.length).toBeLessThanOrEqual(batches * 512);
+    }
+    expect(batches).toBeGreaterThan(5);
+    expect(feed.entries).toHaveLength(total);
+    feed.entries.forEach((e, i) => expect(e.message).toBe(`Board 1 burn progress ${i / 100}%`));
+    expect(feed.boards[0].progress).toBe((total - 1) / 100);
+    expect(new Set(feed.entries.map((e) => e.key)).size).toBe(total);
+  });
+
+  it("keeps refresh and clear in arrival order with the lines around them", () => {
+    const { feed, frame, log } = harness();
+    feed.boards = makeBoards(3)!;
+    feed.pushLine("Board 3 burn progress 50%");
+    feed.initBoards(1);
+    feed.pushLine("Board 1 burn progress 5%");
+    feed.pushLine("Board 3 burn progress 60%");
+    feed.clear();
+    feed.pushLine("after clear");
+    feed.initBoards(NaN);
+    frame();
+    expect(feed.boards).toEqual([{ id: 1, progress: 5, status: "running" }]);
+    expect(feed.entries.map((e) => e.message)).toEqual(["after clear"]);
+    expect(feed.epoch).toBe(1);
+    expect(log.error).toHaveBeenCalledWith("initBoards: batchNum must be a positive integer");
+  });
+
+  it("logs the groups of every result line", () => {
+    const { feed, frame, log } = harness();
+    feed.boards = makeBoards(2)!;
+    feed.pushLine("[Burn thread-1][12:00:01] [INFO] Board-2 Status: FAILED");
+    frame();
+    expect(log.info).toHaveBeenCalledWith("Result:", "INFO", "2", "FAILED");
+    expect(feed.boards[1].status).toBe("failed");
+    expect(feed.entries[0].type).toBe("error");
+  });
+
+  it("drainAll applies everything at once", () => {
+    const { feed } = harness(0, 1);
+    for (let i = 0; i < 2000; i++) feed.pushLine(String(i));
+    feed.drainAll();
+    expect(feed.entries).toHaveLength(2000);
+    expect(feed.pending).toBe(0);
+  });
+});
+
+describe("EntryFilter", () => {
+  const rec = (message: string, key: number): LogRecord => ({ message, type: "info", key });
+
+  it("returns every entry for an empty search", () => {
+    const entries = [rec("a", 0), rec("b", 1)];
+    expect(new EntryFilter().apply(entries, 0, "")).toBe(entries);
+  });
+
+  it("matches without regard to case and extends only with new entries", () => {
+    const f = new EntryFilter();
+    const entries = [rec("[ERROR] one", 0), rec("fine", 1), rec("an error", 2)];
+    expect(f.apply(entries, 0, "error").map((e) => e.key)).toEqual([0, 2]);
+    entries.push(rec("ERROR again", 3), rec("nothing", 4));
+    expect(f.apply(entries, 0, "error").map((e) => e.key)).toEqual([0, 2, 3]);
+    // A new search starts over.
+    expect(f.apply(entries, 0, "NOTHING").map((e) => e.key)).toEqual([4]);
+    // Clearing the search shows all again.
+    expect(f.apply(entries, 0, "")).toHaveLength(5);
+  });
+
+  it("starts over after a clear even at the same length", () => {
+    const f = new EntryFilter();
+    expect(f.apply([rec("x1", 0)], 0, "x")).toHaveLength(1);
+    expect(f.apply([rec("y1", 1)], 1, "x")).toHaveLength(0);
+  });
+
+  // Guards against quadratic work; the real timing is measured in the window.
+  it("filters 200,000 entries in one pass", () => {
+    const entries: LogRecord[] = [];
+    for (let i = 0; i < 200_000; i++)
+      entries.push(rec(`[INFO] Board ${i % 8} burn progress ${i % 100}% line ${i}`, i));
+    const t0 = performance.now();
+    const hits = new EntryFilter().apply(entries, 0, "LINE 19999");
+    const elapsed = performance.now() - t0;
+    // line 19999 and line 199990..199999
+    expect(hits).toHaveLength(11);
+    expect(elapsed).toBeLessThan(5000);
+  });
+});

@@ -1,0 +1,171 @@
+// Everything the progress window receives goes through one ordered queue:
+// lines, board re-initialisations and clears are applied strictly in arrival
+// order, in batches of at most one time budget per animation frame, so a
+// flood of output never blocks the window and no line is skipped.
+
+import {
+  type BoardProgress,
+  type LogEntry,
+  makeBoards,
+  processLine,
+} from "./lines";
+
+export interface LogRecord extends LogEntry {
+  /** Stable key for rendering. */
+  key: number;
+  /** Lower-cased message, filled on the first search that needs it. */
+  lower?: string;
+}
+
+type Op =
+  | { kind: "line"; line: string }
+  | { kind: "init"; n: number }
+  | { kind: "clear" };
+
+export interface FeedLog {
+  info(...values: unknown[]): void;
+  error(...values: unknown[]): void;
+}
+
+export interface FeedOptions {
+  /** Runs `task` soon (an animation frame in the window). */
+  schedule: (task: () => void) => void;
+  /** Milliseconds of work allowed per batch. */
+  budgetMs?: number;
+  now?: () => number;
+  log: FeedLog;
+  /** Called once after each batch that changed something. */
+  onChange: () => void;
+}
+
+export class LogFeed {
+  boards: BoardProgress[] = [];
+  entries: LogRecord[] = [];
+  /** Bumped whenever `entries` is replaced (a clear). */
+  epoch = 0;
+  /** Bumped after every batch. */
+  revision = 0;
+
+  private queue: Op[] = [];
+  private head = 0;
+  private scheduled = false;
+  private nextKey = 0;
+  private readonly budgetMs: number;
+  private readonly now: () => number;
+
+  constructor(private readonly options: FeedOptions) {
+    this.budgetMs = options.budgetMs ?? 8;
+    this.now = options.now ?? (() => performance.now());
+  }
+
+  pushLine(line: string): void {
+    this.enqueue({ kind: "line", line });
+  }
+
+  initBoards(n: number): void {
+    this.enqueue({ kind: "init", n });
+  }
+
+  clear(): void {
+    this.enqueue({ kind: "clear" });
+  }
+
+  get pending(): number {
+    return this.queue.length - this.head;
+  }
+
+  /** Applies every queued operation at once (tests, and before closing). */
+  drainAll(): void {
+    this.run(Number.POSITIVE_INFINITY);
+  }
+
+  private enqueue(op: Op): void {
+    this.queue.push(op);
+    if (!this.scheduled) {
+      this.scheduled = true;
+      this.options.schedule(() => this.batch());
+    }
+  }
+
+  private batch(): void {
+    this.scheduled = false;
+    this.run(this.budgetMs);
+    if (this.pending > 0 && !this.scheduled) {
+      this.scheduled = true;
+      this.options.schedule(() => this.batch());
+    }
+  }
+
+  private run(budgetMs: number): void {
+    if (this.pending === 0) return;
+    const start = this.now();
+    let boards = this.boards;
+    let entries = this.entries;
+    let n = 0;
+    while (this.head < this.queue.length) {
+      const op = this.queue[this.head++];
+      if (op.kind === "line") {
+        const outcome = processLine(boards, op.line);
+        if (outcome.result) this.options.log.info("Result:", ...outcome.result);
+        boards = outcome.boards;
+        entries.push({
+          message: outcome.entry.message,
+          type: outcome.entry.type,
+          key: this.nextKey++,
+          lower: undefined,
+        });
+      } else if (op.kind === "init") {
+        const fresh = makeBoards(op.n);
+        if (fresh) boards = fresh;
+        else this.options.log.error("initBoards: batchNum must be a positive integer");
+      } else {
+        entries = [];
+        this.epoch++;
+      }
+      // Reading the clock is not free: look at it every 256 operations.
+      if ((++n & 255) === 0 && this.now() - start >= budgetMs) break;
+    }
+    if (this.head === this.queue.length) {
+      this.queue = [];
+      this.head = 0;
+    } else if (this.head > 65536) {
+      this.queue = this.queue.slice(this.head);
+      this.head = 0;
+    }
+    this.boards = boards;
+    this.entries = entries;
+    this.revision++;
+    this.options.onChange();
+  }
+}
+
+/**
+ * Incremental filter over a growing entry list: while the search text and
+ * the list stay the same, only newly appended entries are examined.
+ */
+export class EntryFilter {
+  private search = "";
+  private epoch = -1;
+  private scanned = 0;
+  private result: LogRecord[] = [];
+
+  apply(entries: LogRecord[], epoch: number, search: string): LogRecord[] {
+    if (search === "") return entries;
+    if (search !== this.search || epoch !== this.epoch || this.scanned > entries.length) {
+      this.search = search;
+      this.epoch = epoch;
+      this.scanned = 0;
+      this.result = [];
+    }
+    const needle = search.toLowerCase();
+    for (let i = this.scanned; i < entries.length; i++) {
+      const e = entries[i];
+      const lower = e.lower ?? (e.lower = e.message.toLowerCase());
+      if (lower.includes(needle)) this.result.push(e);
+    }
+    this.scanned = entries.length;
+    // The same array may come back longer: callers re-render on the feed's
+    // revision, not on the array's identity.
+    return this.result;
+  }
+}

@@ -1,0 +1,112 @@
+import { render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { act } from "react";
+import i18n from "./i18n";
+import logger from "./logger";
+import MainLayout from "./MainLayout";
+
+const invoke = vi.fn();
+const platformName = vi.fn();
+vi.mock("../host", () => ({
+  invoke: (...a: unknown[]) => invoke(...a),
+  platformName: () => platformName(),
+  store: {
+    getItem: (k: string) => window.localStorage.getItem(k),
+    setItem: (k: string, v: string) => window.localStorage.setItem(k, v),
+  },
+}));
+vi.mock("../burn/BurnPage", () => ({ default: () => <div>burn-page</div> }));
+vi.mock("../pages/SettingsPage", () => ({ default: () => <div>settings-page</div> }));
+vi.mock("../pages/DriversPage", () => ({ default: () => <div>drivers-page</div> }));
+
+function answer(version: Promise<string>) {
+  invoke.mockImplementation((cmd: string) => {
+    if (cmd === "get_app_version") return version;
+    if (cmd === "load_language") return Promise.resolve("zh-CN");
+    return Promise.reject(new Error(`unexpected ${cmd}`));
+  });
+}
+
+const navTexts = () =>
+  [...document.querySelectorAll(".main-nav .ant-menu-item")].map((e) => e.textContent);
+
+describe("MainLayout", () => {
+  beforeEach(async () => {
+    invoke.mockReset();
+    platformName.mockReset();
+    window.localStorage.clear();
+    logger.setLevel("info");
+    await act(() => i18n.changeLanguage("zh-CN"));
+  });
+
+  it.each([
+    ["Windows", ["烧  录", "设  置", "驱  动"]],
+    ["Win32", ["烧  录", "设  置", "驱  动"]],
+    ["Linux", ["烧  录", "设  置"]],
+    ["windows", ["烧  录", "设  置"]],
+  ])("on %s shows %j", async (platform, items) => {
+    answer(Promise.resolve("1.2.0"));
+    platformName.mockResolvedValue(platform);
+    render(<MainLayout />);
+    await waitFor(() => expect(screen.getByTestId("app-version")).toHaveTextContent("v1.2.0"));
+    await waitFor(() => expect(navTexts()).toEqual(items));
+  });
+
+  it("shows the brand and the version line, starts on burn and swaps pages", async () => {
+    answer(Promise.resolve("1.2.0"));
+    platformName.mockResolvedValue("Windows");
+    render(<MainLayout />);
+    expect(screen.getByRole("heading", { name: "Quarn" })).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByTestId("app-version").textContent).toBe(" v1.2.0"));
+    expect(screen.getByText("burn-page")).toBeInTheDocument();
+    await waitFor(() => expect(navTexts()).toHaveLength(3));
+    const nav = document.querySelector(".main-nav") as HTMLElement;
+    const item = (text: string) =>
+      within(nav)
+        .getAllByRole("menuitem")
+        .find((e) => e.textContent === text)!;
+    await userEvent.click(item("设  置"));
+    expect(screen.getByText("settings-page")).toBeInTheDocument();
+    expect(screen.queryByText("burn-page")).toBeNull();
+    await userEvent.click(item("驱  动"));
+    expect(screen.getByText("drivers-page")).toBeInTheDocument();
+    expect(screen.queryByText("settings-page")).toBeNull();
+  });
+
+  it("shows Unknown and logs when the version cannot be fetched", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    answer(Promise.reject("no backend"));
+    platformName.mockResolvedValue("Linux");
+    render(<MainLayout />);
+    await waitFor(() => expect(screen.getByTestId("app-version").textContent).toBe("Unknown"));
+    expect(errors).toHaveBeenCalledWith("Failed to fetch version:", "no backend");
+    errors.mockRestore();
+  });
+
+  it.each([
+    ["debug", "debug"],
+    ["verbose", "verbose"],
+    [null, "info"],
+  ])("stored logLevel %j gives logger level %s", async (stored, level) => {
+    if (stored !== null) window.localStorage.setItem("logLevel", stored);
+    answer(Promise.resolve("1.2.0"));
+    platformName.mockResolvedValue("Linux");
+    render(<MainLayout />);
+    await waitFor(() => expect(screen.getByTestId("app-version")).toHaveTextContent("v1.2.0"));
+    expect(logger.getLevel()).toBe(level);
+  });
+
+  it("follows a language switch in the navigation", async () => {
+    answer(Promise.resolve("1.2.0"));
+    platformName.mockResolvedValue("Linux");
+    render(<MainLayout />);
+    await waitFor(() => expect(navTexts()).toEqual(["烧  录", "设  置"]));
+    // Let the language switcher's own load settle first.
+    await waitFor(() => expect(invoke).toHaveBeenCalledWith("load_language"));
+    await act(async () => {
+      await Promise.resolve();
+    });
+    await act(() => i18n.changeLanguage("en"));
+    await waitFor(() => expect(navTexts()).toEqual(["Burn", "Settings"]));
+  });
+});
