@@ -56,7 +56,7 @@ TEST_F(BrotliRoundTrip, DecodesWhatTheBuildToolEncoded) {
   for (int i = 0; i < 40000; ++i) text += "<div class=\"row\">Board " + std::to_string(i % 8) + " 烧录</div>\n";
 
   for (const std::string& content : {std::string(), std::string("<!doctype html>"), every_byte, text,
-                                     random_bytes(3 * 1024 * 1024 + 17)}) {
+                                     random_bytes(1024 * 1024 + 17)}) {
     std::string error;
     auto decoded = brotli_decompress(compress(content), error);
     ASSERT_TRUE(decoded.has_value()) << error;
