@@ -1,6 +1,7 @@
 // The flashing tool's argument list, built from the burn settings at the click.
 
 import type { BurnSettings } from "./settings";
+import { backupAreasToSend } from "./partitions/selection";
 import { bootCheckShown, usb3Shown } from "./visibility";
 
 /** Every value that occurs more than once, once each, in the order of its second occurrence. */
@@ -95,7 +96,8 @@ export function buildBurnArgs(settings: BurnSettings, ctx: BuildContext): string
     } else if (s.burnSpecifiedDisk) {
       args.push("--select_part", s.specifiedDiskList.join(","));
     } else if (s.backupSpecifiedDisk) {
-      args.push("--select_part", s.specifiedDiskList.join(","), "--fetch_part");
+      // Areas the backup-area group hides stay selected for burning, but are not fetched.
+      args.push("--select_part", backupAreasToSend(s.specifiedDiskList).join(","), "--fetch_part");
     }
   }
 

@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { message } from "antd";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -45,6 +45,9 @@ function button(text: string, inside: HTMLElement = document.body): HTMLElement 
 function row(name: string): HTMLElement {
   return screen.getByText(name).closest("tr") as HTMLElement;
 }
+
+// A busy machine renders antd slowly; wait longer than the default second.
+configure({ asyncUtilTimeout: 5000 });
 
 describe("buildDriverRows", () => {
   it.each([

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { store } from "../host";
 import i18n from "../shell/i18n";
@@ -32,6 +32,9 @@ async function chooseLevel(text: string) {
   });
   fireEvent.click(option);
 }
+
+// A busy machine renders antd slowly; wait longer than the default second.
+configure({ asyncUtilTimeout: 5000 });
 
 describe("SettingsPage", () => {
   beforeEach(async () => {

@@ -10,7 +10,7 @@ export interface PartitionGroupProps {
   onToggle(name: string, checked: boolean): void;
 }
 
-/** One checkbox per item, labelled with its name, in a grid indented under the option's tip. */
+/** One checkbox per item, labelled with its name, in a grid (the page's slot indents it). */
 export default function PartitionGroup({ testId, items, selected, columns, onToggle }: PartitionGroupProps) {
   return (
     <div
@@ -19,7 +19,6 @@ export default function PartitionGroup({ testId, items, selected, columns, onTog
         display: "grid",
         gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
         gap: "4px 12px",
-        marginLeft: 24,
         marginBottom: 8,
       }}
     >

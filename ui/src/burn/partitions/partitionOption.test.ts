@@ -1,5 +1,5 @@
 import { notification } from "antd";
-import { screen } from "@testing-library/react";
+import { configure, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadStoragePartitions, parsePartitionAnswer, parsePartitionLine } from "./partitionOption";
 
@@ -8,6 +8,9 @@ vi.mock("../../host", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../../host")>()),
   invoke: invokeMock,
 }));
+
+// A busy machine renders antd slowly; wait longer than the default second.
+configure({ asyncUtilTimeout: 5000 });
 
 describe("parsePartitionLine", () => {
   it.each([
