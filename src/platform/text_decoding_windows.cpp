@@ -160,12 +160,17 @@ std::string decode_gbk(std::string_view in) {
     }
     unsigned char second = at(i + 1);
     if (second >= 0x30 && second <= 0x39) {
-      // Four-byte form: lead, digit, 0x81-0xFE, digit. Code page 54936 knows it where
-      // the system has it; otherwise it stays a replacement character.
+      // Four-byte form: lead, digit, 0x81-0xFE, digit. Its BMP part is a table that only
+      // code page 54936 holds; where the system lacks it, that part stays U+FFFD.
       bool third_ok = i + 2 < in.size() && at(i + 2) >= 0x81 && at(i + 2) <= 0xFE;
       bool fourth_ok = third_ok && i + 3 < in.size() && at(i + 3) >= 0x30 && at(i + 3) <= 0x39;
       if (fourth_ok) {
-        if (!through_code_page(54936, in.data() + i, 4, out)) append_utf8(out, kReplacement);
+        char32_t pointer = (at(i) - 0x81) * 12600 + (at(i + 1) - 0x30) * 1260 + (at(i + 2) - 0x81) * 10 + (at(i + 3) - 0x30);
+        if (pointer >= 189000 && pointer <= 1237575) {
+          append_utf8(out, 0x10000 + pointer - 189000);  // beyond the BMP the mapping is linear
+        } else if (pointer > 39419 || !through_code_page(54936, in.data() + i, 4, out)) {
+          append_utf8(out, kReplacement);
+        }
         i += 4;
       } else if (i + 2 >= in.size() || (third_ok && i + 3 >= in.size())) {
         // Cut short by the end of the input: one replacement for the whole rest.

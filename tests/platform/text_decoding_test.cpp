@@ -5,10 +5,23 @@
 
 #include "platform/text_decoding.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quarn::platform {
 namespace {
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+// GB18030's four-byte BMP table comes from code page 54936 on Windows, which Wine 8 lacks.
+bool has_four_byte_bmp_table() {
+#ifdef _WIN32
+  return IsValidCodePage(54936) != 0;
+#else
+  return true;
+#endif
+}
 
 TEST(DecodeConsoleOutput, Table) {
   struct Case {
@@ -43,6 +56,7 @@ TEST(DecodeConsoleOutput, Table) {
       {"UTF-16LE lead at the end", std::string("\xFF\xFE\x3D\xD8", 4), R},
   };
   for (const Case& c : cases) {
+    if (std::string(c.title) == "GB18030 four-byte sequence" && !has_four_byte_bmp_table()) continue;
     SCOPED_TRACE(c.title);
     EXPECT_EQ(decode_console_output(c.bytes), c.text);
   }
