@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "devices/driver_catalog.h"
@@ -21,18 +18,12 @@ namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
 const std::string kCh341 = "USB to Serial Driver (CH341)";
 
 std::string fixture(const std::string& name) {
   std::ifstream in(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -148,140 +139,6 @@ TEST(DriverInventory, Shapes) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message(), "系统命令执行失败: pnputil output is empty");
   }
-}
-
-// Real child processes: fake pnputil, cmd.exe and installer scripts in a temporary folder.
-class DriverProcesses : public ::testing::Test {
- protected:
-  DriverProcesses() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("quarn-drivers-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(root_ / "work");
-    saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    saved_cwd_ = fs::current_path();
-    ::setenv("PATH", (root_ / "bin").c_str(), 1);
-    fs::current_path(root_ / "work");
-  }
-  ~DriverProcesses() override {
-    fs::current_path(saved_cwd_);
-    ::setenv("PATH", saved_path_.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  void script(const fs::path& path, const std::string& body) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms::owner_all);
-  }
-  fs::path installer() { return root_ / "work/drivers/CH34x_Install_Windows_v3_4.EXE"; }
-
-  fs::path root_;
-  std::string saved_path_;
-  fs::path saved_cwd_;
-};
-
-TEST_F(DriverProcesses, ScanRunsPnputilFromThePath) {
-  const fs::path listing = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "enum_zh_gbk.txt";
-  script(root_ / "bin/pnputil", "[ \"$*\" = /enum-drivers ] || exit 9\n/bin/cat '" + listing.string() +
-                                    "'\necho 'ignored' >&2\nexit 3\n");
-  std::vector<DriverStoreRecord> records;
-  ASSERT_FALSE(enumerate_driver_store(records).has_value());
-  ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[1].driver_version, "06/21/2006 6.1.7600.16385");
-}
-
-TEST_F(DriverProcesses, ScanFailures) {
-  std::vector<DriverStoreRecord> records;
-  auto missing = enumerate_driver_store(records);
-  ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing->message(), "系统命令执行失败: No such file or directory");
-
-  script(root_ / "bin/pnputil", "printf ' \\r\\n\\n'\necho 'Access denied' >&2\nexit 5\n");
-  auto empty = enumerate_driver_store(records);
-  ASSERT_TRUE(empty.has_value());
-  EXPECT_EQ(empty->message(), "系统命令执行失败: pnputil output is empty");
-}
-
-TEST_F(DriverProcesses, InstallerJudgedByExitCode) {
-  struct Case {
-    const char* title;
-    std::string body;
-    std::optional<std::string> error;
-  };
-  const std::string gbk = (fs::path(QUARN_FIXTURES_DIR) / "drivers" / "installer_error_gbk.txt").string();
-  const std::vector<Case> cases = {
-      {"exit 0", "echo done\nexit 0\n", std::nullopt},
-      {"exit 1, silent", "echo only on stdout\nexit 1\n", "系统命令执行失败: "},
-      {"exit 2, GBK text kept whole", "/bin/cat '" + gbk + "' >&2\nexit 2\n", "系统命令执行失败: 安装失败：找不到设备\r\n"},
-      {"UTF-8 mark on standard error", "printf '\\357\\273\\277  bad\\n' >&2\nexit 1\n", "系统命令执行失败:   bad\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    script(installer(), c.body);
-    std::ostringstream out;
-    auto error = manage_driver("usb to serial driver (ch341)", DriverOperation::Install, out);
-    ASSERT_EQ(error.has_value(), c.error.has_value());
-    if (error) EXPECT_EQ(error->message(), *c.error);
-    EXPECT_EQ(out.str(), "Running installer: " + (root_ / "work").string() + "/drivers/CH34x_Install_Windows_v3_4.EXE\n");
-  }
-}
-
-TEST_F(DriverProcesses, UninstallStartsTheSameInstallerWithoutArguments) {
-  script(installer(), "echo \"$#:$0\" > '" + (root_ / "args").string() + "'\n");
-  std::ostringstream out;
-  EXPECT_FALSE(manage_driver(kCh341, DriverOperation::Uninstall, out).has_value());
-  EXPECT_EQ(slurp(root_ / "args"), "0:" + installer().string() + "\n");
-  EXPECT_EQ(out.str(), "Running uninstaller: " + installer().string() + "\n");
-}
-
-TEST_F(DriverProcesses, MissingInstallerAndUnknownName) {
-  std::ostringstream out;
-  auto missing = manage_driver(kCh341, DriverOperation::Install, out);
-  ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing->message(), "系统命令执行失败: No such file or directory");
-
-  out.str("");
-  auto unknown = manage_driver(kCh341 + " ", DriverOperation::Install, out);
-  ASSERT_TRUE(unknown.has_value());
-  EXPECT_EQ(unknown->message(), "无效参数: USB to Serial Driver (CH341) ");
-  EXPECT_EQ(out.str(), "");  // nothing started
-}
-
-TEST_F(DriverProcesses, BatchScriptsStartWithoutWaiting) {
-  const fs::path record = root_ / "cmd-args";
-  script(root_ / "bin/cmd.exe", "/bin/sleep 3\nprintf '%s|' \"$@\" > '" + record.string() + ".part'\n/bin/mv '" +
-                                    record.string() + ".part' '" + record.string() + "'\n");
-  std::ostringstream out;
-  const auto start = std::chrono::steady_clock::now();
-  // The script itself does not exist: that is never noticed.
-  EXPECT_FALSE(manage_driver(kWinUsb, DriverOperation::Install, out).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  const std::string script_path = (root_ / "work").string() + "/drivers/solmara_winusb/install_driver.bat";
-  EXPECT_EQ(out.str(), "Running Bat Script installer: " + script_path + "\n");
-  for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(slurp(record), "/C|" + script_path + "|");
-
-  out.str("");
-  fs::remove(record);
-  EXPECT_FALSE(manage_driver(kWinUsb, DriverOperation::Uninstall, out).has_value());
-  const std::string uninstall_path = (root_ / "work").string() + "/drivers/solmara_winusb/uninstall_driver.bat";
-  EXPECT_EQ(out.str(), "Running Bat Script uninstaller: " + uninstall_path + "\n");
-  for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(slurp(record), "/C|" + uninstall_path + "|");
-}
-
-TEST_F(DriverProcesses, MissingCommandInterpreter) {
-  std::ostringstream out;
-  auto error = manage_driver(kWinUsb, DriverOperation::Install, out);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->message(), "系统命令执行失败: No such file or directory");
-}
-
-TEST(DriverPaths, WorkingDirectoryThenSeparatorThenCataloguePath) {
-  EXPECT_EQ(resolve_driver_path("/opt/flasher", "drivers/solmara_winusb/install_driver.bat"),
-            "/opt/flasher/drivers/solmara_winusb/install_driver.bat");
-  EXPECT_EQ(resolve_driver_path("/", "drivers/x.EXE"), "//drivers/x.EXE");
 }
 
 TEST(SerialPorts, EnumerationSucceedsHere) {

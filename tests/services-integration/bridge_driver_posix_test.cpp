@@ -58,15 +58,22 @@ class BridgeDriver : public ::testing::Test {
   }
 
   // Feeds the requests, one JSON line each, and collects the answers by id.
-  std::map<std::string, std::string> run(const std::vector<Json>& requests) {
-    std::string input;
+  // With `between`, that shell step runs after the first requests were answered and before
+  // `later` is sent to the same process.
+  std::map<std::string, std::string> run(const std::vector<Json>& requests, const std::string& between = "",
+                                         const std::vector<Json>& later = {}) {
+    std::string input, more;
     for (const Json& r : requests) input += r.dump() + "\n";
+    for (const Json& r : later) more += r.dump() + "\n";
     write("input.jsonl", input);
-    const std::string command = "cd " + quoted(root_ / "work") + " && /usr/bin/env -i HOME=" + quoted(root_ / "home") +
-                                " XDG_CONFIG_HOME=" + quoted(root_ / "home/.config") + " PATH=" +
-                                quoted(root_ / "bin") + " " + quoted(root_ / "app/bridge-driver") + " < " +
-                                quoted(root_ / "input.jsonl") + " > " + quoted(root_ / "out.txt") + " 2> " +
-                                quoted(root_ / "err.txt");
+    write("later.jsonl", more);
+    const std::string feed = between.empty() ? "/bin/cat " + quoted(root_ / "input.jsonl")
+                                             : "( /bin/cat " + quoted(root_ / "input.jsonl") + "; /bin/sleep 1; " +
+                                                   between + "; /bin/cat " + quoted(root_ / "later.jsonl") + " )";
+    const std::string command = "cd " + quoted(root_ / "work") + " && " + feed + " | /usr/bin/env -i HOME=" +
+                                quoted(root_ / "home") + " XDG_CONFIG_HOME=" + quoted(root_ / "home/.config") +
+                                " PATH=" + quoted(root_ / "bin") + " " + quoted(root_ / "app/bridge-driver") + " > " +
+                                quoted(root_ / "out.txt") + " 2> " + quoted(root_ / "err.txt");
     EXPECT_EQ(std::system(command.c_str()), 0);
     stdout_ = slurp(root_ / "out.txt");
     stderr_ = slurp(root_ / "err.txt");
@@ -177,17 +184,20 @@ TEST_F(BridgeDriver, NoConfigurationDirectory) {
 }
 
 TEST_F(BridgeDriver, DirectoryIsFoundOncePerProcess) {
-  // Two loads in one process: the configs folder removed in between is not noticed by the
-  // lookup, and the warning of a failed lookup is never repeated.
-  fs::remove_all(root_ / "app/configs");
-  auto answers = run({call("a", "get_app_configs"), call("b", "get_app_configs")});
-  const auto warnings = [&] {
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = stderr_.find("WARNING: Neither", at)) != std::string::npos; ++at) ++n;
-    return n;
-  }();
-  if (!fs::exists("/usr/lib/quarn-gui/configs")) EXPECT_EQ(warnings, 1u);
-  EXPECT_EQ(Json::parse(answers["a"])["error"], Json::parse(answers["b"])["error"]);
+  if (fs::exists("/usr/lib/quarn-gui/configs")) GTEST_SKIP() << "a system configuration is installed";
+  // A configs folder that appears after the first lookup is used only by the next process,
+  // and the warning is written once.
+  fs::rename(root_ / "app/configs", root_ / "later-configs");
+  const std::string restore = "/bin/mv " + quoted(root_ / "later-configs") + " " + quoted(root_ / "app/configs");
+  auto answers = run({call("a", "get_app_configs")}, restore, {call("b", "get_app_configs")});
+  const std::string missing = "Failed to read file: /usr/lib/quarn-gui/configs/product_config/common_config.json";
+  EXPECT_EQ(Json::parse(answers["a"])["error"], missing) << answers["a"];
+  EXPECT_EQ(Json::parse(answers["b"])["error"], missing) << answers["b"];
+  EXPECT_TRUE(fs::exists(root_ / "app/configs"));
+  EXPECT_EQ(stderr_, "WARNING: Neither local nor system config directory found\n");
+
+  answers = run({call("c", "get_app_configs")});
+  EXPECT_TRUE(Json::parse(answers["c"]).contains("ok")) << answers["c"];
 }
 
 }  // namespace
