@@ -42,6 +42,31 @@ test('closing the window during the start delay of a burn still leaves no tool b
     assert.deepEqual(app.toolProcesses(), []);
   }));
 
+test('the answer and events for a window that has closed are dropped, and the rest goes on', () =>
+  withApp({ env: { QUARN_SIM_STEP_MS: '100' } }, async (app) => {
+    await app.host('window.create', { label: 'burn_logs', url: '/', title: 'Logs' });
+    await app.switchToLabel('burn_logs');
+    await app.recordEvents('burn_logs');
+    await app.fire({ kind: 'invoke', cmd: 'run_quarn', args: { args: ['--batch_num', '1'] } });
+    const tools = await waitFor(() => {
+      const found = app.toolProcesses().filter((p) => p.ppid === app.pid());
+      return found.length > 0 ? found : null;
+    }, 10000, 'the flashing tool to start');
+    await waitFor(async () => (await app.recordedEvents()).length > 0, 5000, 'lines in the calling window');
+
+    await app.switchToLabel('main');
+    await app.recordEvents('burn_logs');
+    await app.host('window.close', { label: 'burn_logs' });
+    await waitFor(() => tools.every((p) => !processAlive(p.pid)), 20000, 'the tool to finish');
+    const last = await waitFor(async () => {
+      const lines = (await app.recordedEvents()).map((e) => e.payload);
+      return lines.find((l) => String(l).startsWith('Process terminated, exit code: '));
+    }, 5000, 'the status line in the main window');
+    assert.equal(last, 'Process terminated, exit code: 0');
+    assert.equal(await app.invoke('get_app_version'), '1.2.0');
+    assert.equal(app.exitCode(), null);
+  }));
+
 test('closing the main window while another window is open keeps the application running', () =>
   withApp({}, async (app) => {
     await app.host('window.create', { label: 'burn_logs', url: '/log-window?batch_num=1&locale=en', title: 'Other' });
