@@ -119,6 +119,19 @@ describe("EntryFilter", () => {
     expect(f.apply(entries, 0, "")).toHaveLength(5);
   });
 
+  it("narrows the current matches while the search text grows, and widens again", () => {
+    const f = new EntryFilter();
+    const entries = [rec("Error 12", 0), rec("error 13", 1), rec("warn 12", 2), rec("ERROR 123", 3)];
+    expect(f.apply(entries, 0, "err").map((e) => e.key)).toEqual([0, 1, 3]);
+    expect(f.apply(entries, 0, "error 12").map((e) => e.key)).toEqual([0, 3]);
+    entries.push(rec("error 124", 4), rec("error 2", 5));
+    expect(f.apply(entries, 0, "ERROR 12").map((e) => e.key)).toEqual([0, 3, 4]);
+    // Shorter text: a fresh scan finds lines the narrower search had dropped.
+    expect(f.apply(entries, 0, "error").map((e) => e.key)).toEqual([0, 1, 3, 4, 5]);
+    // Text that merely contains the old one elsewhere narrows too.
+    expect(f.apply(entries, 0, "error 1").map((e) => e.key)).toEqual([0, 1, 3, 4]);
+  });
+
   it("starts over after a clear even at the same length", () => {
     const f = new EntryFilter();
     expect(f.apply([rec("x1", 0)], 0, "x")).toHaveLength(1);

@@ -151,13 +151,19 @@ export class EntryFilter {
 
   apply(entries: LogRecord[], epoch: number, search: string): LogRecord[] {
     if (search === "") return entries;
-    if (search !== this.search || epoch !== this.epoch || this.scanned > entries.length) {
-      this.search = search;
-      this.epoch = epoch;
-      this.scanned = 0;
-      this.result = [];
-    }
     const needle = search.toLowerCase();
+    if (epoch !== this.epoch || this.scanned > entries.length) {
+      this.restart(search, epoch);
+    } else if (search !== this.search) {
+      const previous = this.search.toLowerCase();
+      if (previous !== "" && needle.includes(previous)) {
+        // Typing on: every match of the longer text is among the current ones.
+        this.result = this.result.filter((e) => e.lower!.includes(needle));
+        this.search = search;
+      } else {
+        this.restart(search, epoch);
+      }
+    }
     for (let i = this.scanned; i < entries.length; i++) {
       const e = entries[i];
       const lower = e.lower ?? (e.lower = e.message.toLowerCase());
@@ -167,5 +173,12 @@ export class EntryFilter {
     // The same array may come back longer: callers re-render on the feed's
     // revision, not on the array's identity.
     return this.result;
+  }
+
+  private restart(search: string, epoch: number): void {
+    this.search = search;
+    this.epoch = epoch;
+    this.scanned = 0;
+    this.result = [];
   }
 }
