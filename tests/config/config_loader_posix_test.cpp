@@ -186,6 +186,18 @@ TEST(ConfigLoader, EmptyProductsAndNoBurnFlow) {
             std::string::npos);
 }
 
+TEST(ConfigLoader, AbsoluteProductFolderReplacesThePrefix) {
+  TempDir dir, elsewhere;
+  elsewhere.write("p/x.json", R"({"name":"X"})");
+  Json common = {{"products", Json::array({{{"product_config", (elsewhere.path() / "p").string()}}})}};
+  dir.write("product_config/common_config.json", common.dump());
+  Loaded loaded = load(dir.path());
+  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.message();
+  EXPECT_EQ((*loaded.result.value)["product_configs"].dump(), R"({"X":{"name":"X"}})");
+  EXPECT_NE(loaded.out.find("Loading product configurations from: " + (elsewhere.path() / "p").string() + "\n"),
+            std::string::npos);
+}
+
 TEST(ConfigLoader, WarningsOnStandardError) {
   TempDir dir;
   dir.write("product_config/common_config.json",

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/language.h"
@@ -142,6 +144,29 @@ TEST_F(LanguageFile, AFolderInPlaceOfTheFile) {
   LanguageAnswer answer = load_language(file_);
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, "Is a directory");
+}
+
+// A save replaces the file in one step: a load running at the same time sees the old or
+// the new content, never an empty or half-written file.
+TEST_F(LanguageFile, LoadsDuringSavesAlwaysSeeAWholeFile) {
+  ASSERT_EQ(save_language(file_, "en"), "");
+  std::atomic<bool> done{false};
+  std::atomic<int> bad{0};
+  std::string first_bad;
+  std::thread reader([&] {
+    while (!done) {
+      LanguageAnswer answer = load_language(file_);
+      if (!answer.ok || (answer.text != "en" && answer.text != std::string(200, 'z'))) {
+        if (bad++ == 0) first_bad = answer.text;
+      }
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(save_language(file_, i % 2 ? "en" : std::string(200, 'z')), "");
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(bad, 0) << first_bad;
 }
 
 TEST(LanguageFilePath, InTheIdentifierFolderOfTheUserConfigRoot) {
