@@ -110,7 +110,7 @@ std::string parse_strict_json(std::string_view text, Json& value) {
   }
   try {
     value = Json::parse(text.begin(), text.end(), nullptr, true, false);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // also a number out of range (1e400)
     // Drop the library's "[json.exception.parse_error.101] " tag; keep its description.
     std::string message = e.what();
     if (const auto end = message.find("] "); message.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {

@@ -259,6 +259,8 @@ TEST(ConfigLoader, FailureTable) {
        "Failed to read file: $/product_config/k2/k2.json"},
       {"product file with a BOM", {{common, kCommon}, {"product_config/k2/k2.json", "\xEF\xBB\xBF{\"name\":\"K\"}"}},
        "Failed to parse JSON in file: $/product_config/k2/k2.json"},
+      {"product file with a number out of range", {{common, kCommon}, {"product_config/k2/k2.json", R"({"name":"K","x":1e400})"}},
+       "Failed to parse JSON in file: $/product_config/k2/k2.json"},
       {"one bad product file fails everything",
        {{common, R"({"products":[{"product_config":"a"},{"product_config":"b"}]})"},
         {"product_config/a/good.json", R"({"name":"A"})"},

@@ -169,6 +169,8 @@ TEST_F(ImageDir, FailureTable) {
        "Error: Failed to read GPT file: $/a_gpt.json, reason: the file is not valid UTF-8 text"},
       {"not JSON", {{"a_gpt.json", "{\"emmc\":\n{,}}"}}, "",
        "Error: Failed to parse GPT file JSON: $/a_gpt.json, reason: parse error at line 2, column 2: *"},
+      {"number out of range", {{"a_gpt.json", "{\"emmc\":{\"a\":{\"base_name\":\"a\",\"size\":-1e999}}}"}}, "",
+       "Error: Failed to parse GPT file JSON: $/a_gpt.json, reason: *"},
       {"byte-order mark", {{"a_gpt.json", "\xEF\xBB\xBF{}"}}, "",
        "Error: Failed to parse GPT file JSON: $/a_gpt.json, reason: parse error at line 1, column 1: *"},
       {"ufs only", {{"a_gpt.json", R"({"ufs":{"boot":{"base_name":"boot"}}})"}}, "",
