@@ -37,8 +37,8 @@ std::optional<std::string> brotli_decompress(std::string_view compressed, std::s
         return std::nullopt;
       case BROTLI_DECODER_RESULT_ERROR:
       default:
-        error = std::string("corrupt Brotli stream: ") +
-                BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get()));
+        error =
+            std::string("corrupt Brotli stream: ") + BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get()));
         return std::nullopt;
     }
   }

@@ -40,7 +40,8 @@ WireMessage parse_wire_message(const Json& message) {
   return RefusedMessage{"unsupported message kind " + kind->dump()};
 }
 
-std::optional<std::string> string_argument(const Json& args, const char* name, const std::string& op, std::string& error) {
+std::optional<std::string> string_argument(const Json& args, const char* name, const std::string& op,
+                                           std::string& error) {
   auto found = args.find(name);
   if (found == args.end() || !found->is_string()) {
     error = op + ": argument " + name + " must be a string";

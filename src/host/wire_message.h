@@ -32,7 +32,8 @@ WireMessage parse_wire_message(const Json& message);
 
 // Reads argument `name` of host operation `op` from `args`. Nothing, with `error` set,
 // when it is missing or of another type.
-std::optional<std::string> string_argument(const Json& args, const char* name, const std::string& op, std::string& error);
+std::optional<std::string> string_argument(const Json& args, const char* name, const std::string& op,
+                                           std::string& error);
 
 // An optional positive size argument: `fallback` when absent or null, nothing with
 // `error` set when present but not a positive number.

@@ -9,8 +9,8 @@ namespace quarn::host {
 namespace {
 
 const std::vector<EmbeddedAsset> kSite = {
-    {"/index.html", "entry"},         {"/assets/app.js", "js"},   {"/about.html", "about"},
-    {"/docs/index.html", "docs"},     {"/guide.html", "guide"},   {"/guide/index.html", "guide dir"},
+    {"/index.html", "entry"},     {"/assets/app.js", "js"}, {"/about.html", "about"},
+    {"/docs/index.html", "docs"}, {"/guide.html", "guide"}, {"/guide/index.html", "guide dir"},
     {"/logo.svg", "svg"},
 };
 
@@ -46,16 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"/index.html", "/index.html", false},
                       LookupCase{"/assets/app.js", "/assets/app.js", false},
                       LookupCase{"/assets/app.js?v=3#x", "/assets/app.js", false},
-                      LookupCase{"/?tab=1", "/index.html", false},
-                      LookupCase{"assets/app.js", "/assets/app.js", false},
-                      LookupCase{"/about", "/about.html", true},        // path + ".html"
-                      LookupCase{"/docs", "/docs/index.html", true},    // path + "/index.html"
+                      LookupCase{"/?tab=1", "/index.html", false}, LookupCase{"assets/app.js", "/assets/app.js", false},
+                      LookupCase{"/about", "/about.html", true},      // path + ".html"
+                      LookupCase{"/docs", "/docs/index.html", true},  // path + "/index.html"
                       LookupCase{"/docs/", "/docs/index.html", true},
-                      LookupCase{"/guide", "/guide.html", true},        // ".html" comes before "/index.html"
-                      LookupCase{"/log-window", "/index.html", true},   // a client-side route
+                      LookupCase{"/guide", "/guide.html", true},       // ".html" comes before "/index.html"
+                      LookupCase{"/log-window", "/index.html", true},  // a client-side route
                       LookupCase{"/log-window?batch_num=2&locale=en", "/index.html", true},
                       LookupCase{"/assets/missing.js", "/index.html", true},
-                      LookupCase{"/ABOUT", "/index.html", true}));      // paths are case-sensitive
+                      LookupCase{"/ABOUT", "/index.html", true}));  // paths are case-sensitive
 
 TEST(AssetLookupWithoutEntry, FailsWhenNotEvenTheEntryDocumentExists) {
   const std::vector<EmbeddedAsset> no_entry = {{"/assets/app.js", "js"}};

@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 class BrotliRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarn-brotli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("quarn-brotli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -31,8 +32,8 @@ class BrotliRoundTrip : public ::testing::Test {
     fs::path input = dir_ / "input";
     fs::path output = dir_ / "input.br";
     std::ofstream(input, std::ios::binary) << content;
-    platform::CompletedProcess run =
-        platform::run_to_completion(QUARN_BROTLI_TOOL, {"--best", "--force", "--output=" + output.string(), input.string()});
+    platform::CompletedProcess run = platform::run_to_completion(
+        QUARN_BROTLI_TOOL, {"--best", "--force", "--output=" + output.string(), input.string()});
     EXPECT_TRUE(run.started) << run.error;
     EXPECT_EQ(run.exit_code, 0) << run.standard_error;
     std::ifstream in(output, std::ios::binary);
@@ -55,8 +56,8 @@ TEST_F(BrotliRoundTrip, DecodesWhatTheBuildToolEncoded) {
   std::string text;
   for (int i = 0; i < 40000; ++i) text += "<div class=\"row\">Board " + std::to_string(i % 8) + " 烧录</div>\n";
 
-  for (const std::string& content : {std::string(), std::string("<!doctype html>"), every_byte, text,
-                                     random_bytes(1024 * 1024 + 17)}) {
+  for (const std::string& content :
+       {std::string(), std::string("<!doctype html>"), every_byte, text, random_bytes(1024 * 1024 + 17)}) {
     std::string error;
     auto decoded = brotli_decompress(compress(content), error);
     ASSERT_TRUE(decoded.has_value()) << error;

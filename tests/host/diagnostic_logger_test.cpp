@@ -7,7 +7,7 @@ namespace {
 
 TEST(DiagnosticLogger, ReadsLevelNamesInAnyCase) {
   const std::pair<const char*, std::optional<LogLevel>> cases[] = {
-      {"trace", LogLevel::Trace}, {"DEBUG", LogLevel::Debug}, {"Info", LogLevel::Info},
+      {"trace", LogLevel::Trace}, {"DEBUG", LogLevel::Debug},  {"Info", LogLevel::Info},
       {"warn", LogLevel::Warn},   {"warning", LogLevel::Warn}, {"error", LogLevel::Error},
       {"off", LogLevel::Off},     {"", std::nullopt},          {"verbose", std::nullopt},
   };

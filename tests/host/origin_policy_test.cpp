@@ -66,7 +66,8 @@ TEST(WindowUrl, ResolvesRoutesAgainstTheOriginAndRefusesOtherPlaces) {
     }
   }
   std::string error;
-  EXPECT_EQ(resolve_window_url("/log-window", kDevServerOrigin, error).value_or(""), "http://localhost:3000/log-window");
+  EXPECT_EQ(resolve_window_url("/log-window", kDevServerOrigin, error).value_or(""),
+            "http://localhost:3000/log-window");
 }
 
 }  // namespace

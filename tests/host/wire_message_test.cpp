@@ -13,13 +13,16 @@ TEST(WireMessage, SortsInvocationsHostRequestsAndEverythingElse) {
     const char* args;
   };
   const Case cases[] = {
-      {R"({"kind":"invoke","cmd":"run_quarn","args":{"args":["-p","K2"]}})", "invoke", "run_quarn", R"({"args":["-p","K2"]})"},
+      {R"({"kind":"invoke","cmd":"run_quarn","args":{"args":["-p","K2"]}})", "invoke", "run_quarn",
+       R"({"args":["-p","K2"]})"},
       {R"({"kind":"invoke","cmd":"get_app_version"})", "invoke", "get_app_version", "{}"},
       {R"({"kind":"invoke","cmd":"scan_drivers","args":null})", "invoke", "scan_drivers", "{}"},
       {R"({"kind":"host","op":"window.current"})", "host", "window.current", "{}"},
-      {R"({"kind":"host","op":"event.listen","args":{"event":"burn_logs"}})", "host", "event.listen", R"({"event":"burn_logs"})"},
+      {R"({"kind":"host","op":"event.listen","args":{"event":"burn_logs"}})", "host", "event.listen",
+       R"({"event":"burn_logs"})"},
       {R"({"kind":"invoke","cmd":"x","args":[1,2]})", "refused", "invoke x: args must be an object", nullptr},
-      {R"({"kind":"host","op":"window.show","args":"main"})", "refused", "window.show: args must be an object", nullptr},
+      {R"({"kind":"host","op":"window.show","args":"main"})", "refused", "window.show: args must be an object",
+       nullptr},
       {R"({"kind":"invoke","cmd":5})", "refused", "invoke: cmd must be a string", nullptr},
       {R"({"kind":"invoke"})", "refused", "invoke: cmd must be a string", nullptr},
       {R"({"kind":"host"})", "refused", "host: op must be a string", nullptr},

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string name = "kAsset" + std::to_string(entries.size());
     source << "namespace {\nconstexpr char " << name << "[] =\n" << literal_lines(bytes) << ";\n}  // namespace\n";
-    entries.push_back("    {\"" + escaped_key(argv[i]) + "\", std::string_view(" + name + ", sizeof " + name + " - 1)},\n");
+    entries.push_back("    {\"" + escaped_key(argv[i]) + "\", std::string_view(" + name + ", sizeof " + name +
+                      " - 1)},\n");
   }
   if (entries.empty()) {
     source << "\nstd::span<const EmbeddedAsset> embedded_assets() { return {}; }\n";

@@ -20,7 +20,8 @@ static char *title_of(Display *display, Window window) {
   unsigned long count, remaining;
   unsigned char *data = NULL;
   if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &remaining,
-                         &data) == Success && data && type == utf8 && format == 8) {
+                         &data) == Success &&
+      data && type == utf8 && format == 8) {
     char *copy = strndup((const char *)data, count);
     XFree(data);
     return copy;

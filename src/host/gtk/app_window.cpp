@@ -103,7 +103,8 @@ void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
   // The document is gone, and with it every listener (a held close request among them).
   window->listens_.clear();
   log(LogLevel::Error, "host",
-      "the web process of window " + window->label_ + " ended (reason " + std::to_string(static_cast<int>(reason)) + ")");
+      "the web process of window " + window->label_ + " ended (reason " + std::to_string(static_cast<int>(reason)) +
+          ")");
 }
 
 gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -35,8 +35,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   }
   gsize size = body->size();
   auto* owned = new std::string(std::move(*body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), size, [](gpointer s) { delete static_cast<std::string*>(s); },
-                                             owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), size, [](gpointer s) { delete static_cast<std::string*>(s); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "host/diagnostic_logger.h"
-#include "host/origin_policy.h"
-#include "host/wire_message.h"
 #include "host/gtk/app_window.h"
 #include "host/gtk/asset_scheme.h"
 #include "host/gtk/automation.h"
 #include "host/gtk/host_operations.h"
 #include "host/gtk/navigation_policy.h"
+#include "host/origin_policy.h"
+#include "host/wire_message.h"
 
 namespace quarn::host::gtk {
 namespace {
@@ -92,7 +92,8 @@ bool HostCore::start(std::string& error) {
   register_asset_scheme(context_, catalog_);
   if (config_.automation) enable_automation(*this);
 
-  if (config_.icon.size > 0 && config_.icon.rgba.size() == static_cast<std::size_t>(config_.icon.size) * config_.icon.size * 4) {
+  if (config_.icon.size > 0 &&
+      config_.icon.rgba.size() == static_cast<std::size_t>(config_.icon.size) * config_.icon.size * 4) {
     GBytes* pixels = g_bytes_new_static(config_.icon.rgba.data(), config_.icon.rgba.size());
     icon_ = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, config_.icon.size, config_.icon.size,
                                       config_.icon.size * 4);
@@ -255,7 +256,8 @@ void HostCore::queue_delivery(const OutgoingEvent& event, std::map<AppWindow*, s
 void HostCore::flush_deliveries(std::map<AppWindow*, std::string>& scripts) {
   for (auto& [window, calls] : scripts) {
     if (calls.empty()) continue;
-    window->run_script("(function(h){if(!h||typeof h.deliver!=='function')return;\n" + calls + "})(window.__quarnHost);");
+    window->run_script("(function(h){if(!h||typeof h.deliver!=='function')return;\n" + calls +
+                       "})(window.__quarnHost);");
     calls.clear();
   }
   scripts.clear();

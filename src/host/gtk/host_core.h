@@ -12,9 +12,9 @@
 
 #include "bridge/dispatcher.h"
 #include "host/asset_catalog.h"
+#include "host/gtk/script_reply.h"
 #include "host/outbox.h"
 #include "host/window_host.h"
-#include "host/gtk/script_reply.h"
 
 namespace quarn::host::gtk {
 

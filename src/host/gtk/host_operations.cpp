@@ -118,16 +118,49 @@ using Operation = void (*)(Call&);
 
 const std::map<std::string, Operation, std::less<>>& operations() {
   static const std::map<std::string, Operation, std::less<>> table{
-      {"event.listen", [](Call& c) { with_string(c, "event", [&](const std::string& e) { c.caller.listen(e); c.reply.resolve(nullptr); }); }},
-      {"event.unlisten", [](Call& c) { with_string(c, "event", [&](const std::string& e) { c.caller.unlisten(e); c.reply.resolve(nullptr); }); }},
+      {"event.listen",
+       [](Call& c) {
+         with_string(c, "event", [&](const std::string& e) {
+           c.caller.listen(e);
+           c.reply.resolve(nullptr);
+         });
+       }},
+      {"event.unlisten",
+       [](Call& c) {
+         with_string(c, "event", [&](const std::string& e) {
+           c.caller.unlisten(e);
+           c.reply.resolve(nullptr);
+         });
+       }},
       {"event.emit", emit_event},
       {"window.current", [](Call& c) { c.reply.resolve(c.caller.label()); }},
-      {"window.exists", [](Call& c) { with_string(c, "label", [&](const std::string& l) { c.reply.resolve(c.core.find_window(l) != nullptr); }); }},
+      {"window.exists",
+       [](Call& c) {
+         with_string(c, "label", [&](const std::string& l) { c.reply.resolve(c.core.find_window(l) != nullptr); });
+       }},
       {"window.create", create_window},
-      {"window.show", [](Call& c) { with_window(c, [&](AppWindow& w) { w.show(); c.reply.resolve(nullptr); }); }},
-      {"window.focus", [](Call& c) { with_window(c, [&](AppWindow& w) { w.focus(); c.reply.resolve(nullptr); }); }},
+      {"window.show",
+       [](Call& c) {
+         with_window(c, [&](AppWindow& w) {
+           w.show();
+           c.reply.resolve(nullptr);
+         });
+       }},
+      {"window.focus",
+       [](Call& c) {
+         with_window(c, [&](AppWindow& w) {
+           w.focus();
+           c.reply.resolve(nullptr);
+         });
+       }},
       // Answer first: closing the caller itself ends its page.
-      {"window.close", [](Call& c) { with_window(c, [&](AppWindow& w) { c.reply.resolve(nullptr); c.core.close_soon(w); }); }},
+      {"window.close",
+       [](Call& c) {
+         with_window(c, [&](AppWindow& w) {
+           c.reply.resolve(nullptr);
+           c.core.close_soon(w);
+         });
+       }},
       {"dialog.open", open_dialog},
       {"path.join", join_path},
       {"platform.name", [](Call& c) { c.reply.resolve(platform::platform_name()); }},

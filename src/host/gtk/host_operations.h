@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/wire_message.h"
 #include "host/gtk/script_reply.h"
+#include "host/wire_message.h"
 
 namespace quarn::host::gtk {
 
