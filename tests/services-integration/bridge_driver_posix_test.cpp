@@ -58,6 +58,12 @@ class BridgeDriver : public ::testing::Test {
   }
 
   // Feeds the requests, one JSON line each, and collects the answers by id.
+  // A shell loop that waits (up to 30 s) until `count` answers are in out.txt.
+  std::string wait_for_answers(std::size_t count) {
+    return "i=0; while n=$(/bin/grep -c '^{\"id\":' " + quoted(root_ / "out.txt") + " 2>/dev/null); [ \"${n:-0}\" -lt " +
+           std::to_string(count) + " ] && [ $i -lt 300 ]; do /bin/sleep 0.1; i=$((i+1)); done";
+  }
+
   // With `between`, that shell step runs after the first requests were answered and before
   // `later` is sent to the same process.
   std::map<std::string, std::string> run(const std::vector<Json>& requests, const std::string& between = "",
@@ -68,8 +74,8 @@ class BridgeDriver : public ::testing::Test {
     write("input.jsonl", input);
     write("later.jsonl", more);
     const std::string feed = between.empty() ? "/bin/cat " + quoted(root_ / "input.jsonl")
-                                             : "( /bin/cat " + quoted(root_ / "input.jsonl") + "; /bin/sleep 1; " +
-                                                   between + "; /bin/cat " + quoted(root_ / "later.jsonl") + " )";
+                                             : "( /bin/cat " + quoted(root_ / "input.jsonl") + "; " + wait_for_answers(requests.size()) +
+                                                   "; " + between + "; /bin/cat " + quoted(root_ / "later.jsonl") + " )";
     const std::string command = "cd " + quoted(root_ / "work") + " && " + feed + " | /usr/bin/env -i HOME=" +
                                 quoted(root_ / "home") + " XDG_CONFIG_HOME=" + quoted(root_ / "home/.config") +
                                 " PATH=" + quoted(root_ / "bin") + " " + quoted(root_ / "app/bridge-driver") + " > " +
