@@ -189,6 +189,15 @@ TEST_F(BridgeDriver, NoConfigurationDirectory) {
   EXPECT_EQ(stderr_, "WARNING: Neither local nor system config directory found\n");
 }
 
+TEST_F(BridgeDriver, AFileNamedConfigsIsTakenAndFailsToLoad) {
+  fs::remove_all(root_ / "app/configs");
+  write("app/configs", "not a folder");
+  auto answers = run({call("cfg", "get_app_configs")});
+  EXPECT_EQ(answers["cfg"], R"({"id":"cfg","error":"Failed to read file: )" + (root_ / "app/configs").string() +
+                                R"(/product_config/common_config.json"})");
+  EXPECT_EQ(stderr_, "");
+}
+
 TEST_F(BridgeDriver, DirectoryIsFoundOncePerProcess) {
   if (fs::exists("/usr/lib/quarn-gui/configs")) GTEST_SKIP() << "a system configuration is installed";
   // A configs folder that appears after the first lookup is used only by the next process,
