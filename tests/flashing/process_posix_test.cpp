@@ -39,9 +39,13 @@ std::set<std::string> open_descriptor_targets() {
 int zombie_children() {
   int zombies = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
     std::string line;
-    if (!std::getline(stat, line)) continue;
+    try {  // a process may end while it is looked at
+      std::ifstream stat(entry.path() / "stat");
+      if (!std::getline(stat, line)) continue;
+    } catch (const std::exception&) {
+      continue;
+    }
     auto close = line.rfind(')');
     if (close == std::string::npos) continue;
     char state = 0;

@@ -44,8 +44,9 @@ class ToolStopTest : public ::testing::Test {
 
 TEST_F(ToolStopTest, StopWithNothingRunningFails) {
   Recorder recorder;
+  std::string before = testing::running_tools();
   CommandResult result = stop_tool(&recorder);
-  ASSERT_FALSE(result.ok());
+  ASSERT_FALSE(result.ok()) << "tools running elsewhere on this machine:\n" << before;
   EXPECT_EQ(result.error(), "Failed to stop process: Error: taskkill command failed");
   EXPECT_EQ(recorder.texts(),
             (std::vector<std::string>{"[ERROR] Failed to terminate quarn.exe: Error: taskkill command failed"}));
@@ -83,7 +84,9 @@ TEST_F(ToolStopTest, OnlyProcessesNamedExactlyLikeTheToolAreEnded) {
   ASSERT_TRUE(bystander) << error;
   std::this_thread::sleep_for(100ms);
 
-  EXPECT_FALSE(stop_tool(nullptr).ok()) << "a process named quarn-gui was taken for the tool";
+  std::string before = testing::running_tools();
+  EXPECT_FALSE(stop_tool(nullptr).ok()) << "a process named quarn-gui was taken for the tool, or tools run elsewhere:\n"
+                                        << before;
   auto waited = std::async(std::launch::async, [&] {
     std::optional<int> code;
     std::string e;

@@ -69,11 +69,12 @@ TEST(RunQuarn, RefusalsAndStartFailures) {
 
 TEST(StopQuarn, WithinTheFirstSecondFailsAndTheToolStartsAnyway) {
   Stage stage;
+  std::string before = running_tools();
   DriverOutput out = stage.run({{0, {request(1, "run_quarn", {{"args", {"--batch_num", "1"}}})}},
                                 {0.2, {request(2, "stop_quarn")}}},
                                {"QUARN_SIM_STEP_MS=1"});
-  EXPECT_EQ(out.answer(2),
-            (Json{{"id", 2}, {"error", "Failed to stop process: Error: taskkill command failed"}}));
+  EXPECT_EQ(out.answer(2), (Json{{"id", 2}, {"error", "Failed to stop process: Error: taskkill command failed"}}))
+      << "tools running elsewhere on this machine:\n" << before;
   int stop_line = out.event_index("[ERROR] Failed to terminate quarn.exe: Error: taskkill command failed");
   int argv_line = out.event_index("[INFO] argv: [\"--batch_num\",\"1\"]\n");
   ASSERT_GE(stop_line, 0);
