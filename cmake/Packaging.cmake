@@ -12,8 +12,8 @@ install(FILES "${pkg}/icons/quarn-gui.svg" DESTINATION share/icons/hicolor/scala
 
 # /usr/bin/quarn-gui -> ../lib/quarn-gui/quarn-gui; the application finds its configs and
 # tool from its real path, so the link may live anywhere.
-set(link "${CMAKE_BINARY_DIR}/package-files/quarn-gui")
-file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/package-files")
+set(link "${CMAKE_BINARY_DIR}/package-files/bin/quarn-gui")
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/package-files/bin")
 file(CREATE_LINK "../lib/quarn-gui/quarn-gui" "${link}" SYMBOLIC)
 install(FILES "${link}" DESTINATION bin COMPONENT app)
 
@@ -25,7 +25,7 @@ foreach(component app simulator)
   else()
     set(name quarn-gui-simulator)
   endif()
-  set(out "${CMAKE_BINARY_DIR}/package-files/${name}")
+  set(out "${CMAKE_BINARY_DIR}/package-files/doc/${name}")
   file(MAKE_DIRECTORY "${out}")
   execute_process(COMMAND ${GZIP} -9nc "${pkg}/changelog" OUTPUT_FILE "${out}/changelog.gz")
   install(FILES "${pkg}/copyright" "${out}/changelog.gz" DESTINATION share/doc/${name} COMPONENT ${component})
@@ -51,22 +51,22 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quarn-gui.invalid/")
 set(CPACK_DEBIAN_APP_PACKAGE_NAME quarn-gui)
 set(CPACK_DEBIAN_APP_PACKAGE_SUGGESTS quarn-gui-simulator)
 set(CPACK_COMPONENT_APP_DESCRIPTION "burn firmware onto development boards
- quarn-gui drives the quarn command-line flashing tool to burn firmware onto
- one to eight development boards at once. It offers the products, link types
- and download modes of its configuration, shows one progress bar per board and
- a searchable live log, and remembers every setting.
- .
- The flashing tool is not part of this package: put it at
- /usr/lib/quarn-gui/quarn, or install quarn-gui-simulator to try the
- application without boards.")
+quarn-gui drives the quarn command-line flashing tool to burn firmware onto
+one to eight development boards at once. It offers the products, link types
+and download modes of its configuration, shows one progress bar per board and
+a searchable live log, and remembers every setting.
+.
+The flashing tool is not part of this package: put it at
+/usr/lib/quarn-gui/quarn, or install quarn-gui-simulator to try the
+application without boards.")
 
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME quarn-gui-simulator)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_DEPENDS "quarn-gui (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_CONFLICTS "quarn")
 set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION "simulated flashing tool for quarn-gui (demonstrations only)
- A stand-in for the quarn flashing tool, installed as /usr/lib/quarn-gui/quarn.
- It talks to no board: it checks its arguments and prints simulated progress
- and result lines, so quarn-gui can be demonstrated and tested without
- hardware. Do not install it on a machine that burns real boards.")
+A stand-in for the quarn flashing tool, installed as /usr/lib/quarn-gui/quarn.
+It talks to no board: it checks its arguments and prints simulated progress
+and result lines, so quarn-gui can be demonstrated and tested without
+hardware. Do not install it on a machine that burns real boards.")
 
 include(CPack)
