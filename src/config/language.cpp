@@ -75,8 +75,9 @@ void parse_language_setting(std::string_view text, std::string& lang, std::strin
   lang.clear();
   error.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    error = "parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark; "
-            "expected '[', '{', or a literal";
+    error =
+        "parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark; "
+        "expected '[', '{', or a literal";
     return;
   }
   std::size_t consumed = 0;
@@ -146,8 +147,8 @@ fs::path temporary_beside(const fs::path& file) {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
   fs::path name = file.filename();
-  name += "." + std::to_string(stamp) + "-" + std::to_string(thread % 100000) + "-" + std::to_string(++counter) +
-          ".tmp";
+  name +=
+      "." + std::to_string(stamp) + "-" + std::to_string(thread % 100000) + "-" + std::to_string(++counter) + ".tmp";
   return file.parent_path() / name;
 }
 

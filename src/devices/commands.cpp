@@ -35,15 +35,15 @@ void register_device_commands(Dispatcher& dispatcher) {
     return CommandResult::success(build_driver_inventory(records, std::cout));
   }));
 
-  dispatcher.add(Command::task("install_driver", {{"driverName", ArgType::String}}, [](const Json& args, CommandContext&) {
-    return run_driver_operation(args, DriverOperation::Install, "Driver installation successful");
-  }));
+  dispatcher.add(
+      Command::task("install_driver", {{"driverName", ArgType::String}}, [](const Json& args, CommandContext&) {
+        return run_driver_operation(args, DriverOperation::Install, "Driver installation successful");
+      }));
 
-  dispatcher.add(Command::task("uninstall_driver", {{"driverName", ArgType::String}},
-                               [](const Json& args, CommandContext&) {
-                                 return run_driver_operation(args, DriverOperation::Uninstall,
-                                                             "Driver uninstallation successful");
-                               }));
+  dispatcher.add(
+      Command::task("uninstall_driver", {{"driverName", ArgType::String}}, [](const Json& args, CommandContext&) {
+        return run_driver_operation(args, DriverOperation::Uninstall, "Driver uninstallation successful");
+      }));
 }
 
 }  // namespace quarn

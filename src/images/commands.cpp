@@ -8,13 +8,12 @@
 namespace quarn {
 
 void register_image_commands(Dispatcher& dispatcher) {
-  dispatcher.add(Command::task("get_storage_partitions", {{"dirPath", ArgType::String}},
-                               [](const Json& args, CommandContext&) {
-                                 PartitionAnswer answer =
-                                     read_storage_partitions(args.at("dirPath").get<std::string>(), std::cout);
-                                 if (!answer.ok) return CommandResult::failure(answer.error);
-                                 return CommandResult::success(Json(answer.descriptors));
-                               }));
+  dispatcher.add(
+      Command::task("get_storage_partitions", {{"dirPath", ArgType::String}}, [](const Json& args, CommandContext&) {
+        PartitionAnswer answer = read_storage_partitions(args.at("dirPath").get<std::string>(), std::cout);
+        if (!answer.ok) return CommandResult::failure(answer.error);
+        return CommandResult::success(Json(answer.descriptors));
+      }));
 }
 
 }  // namespace quarn

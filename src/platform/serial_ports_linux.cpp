@@ -15,9 +15,15 @@ bool enumerate_serial_ports(std::vector<std::string>& names, std::string& error)
         if (message != nullptr) ::sp_free_error_message(message);
         break;
       }
-      case SP_ERR_MEM: error = "out of memory"; break;
-      case SP_ERR_SUPP: error = "serial port listing is not supported on this system"; break;
-      default: error = "invalid argument"; break;
+      case SP_ERR_MEM:
+        error = "out of memory";
+        break;
+      case SP_ERR_SUPP:
+        error = "serial port listing is not supported on this system";
+        break;
+      default:
+        error = "invalid argument";
+        break;
     }
     return false;
   }

@@ -68,19 +68,34 @@ TEST(ConfigLoader, ExactConsoleLinesAndDocumentForOneProduct) {
             R"({"version":"1","products":[{"product_config":"k2"}],"product_configs":{"K2":{"name":"K2",)"
             R"("support_link_type":["usb"]}},"burn_flow_config":{"usb":{"fastboot":{}}}})");
   const std::string c = dir.path().string();
-  EXPECT_EQ(loaded.out, "Starting configuration loading process\n"
-                        "Loading common config from: " + c + "/product_config/common_config.json\n"
-                        "Reading JSON file: " + c + "/product_config/common_config.json\n"
-                        "Loading burn flow config from: " + c + "/burn_flow_config.json\n"
-                        "Reading JSON file: " + c + "/burn_flow_config.json\n"
-                        "Processing 1 products\n"
-                        "Loading product configurations from: " + c + "/product_config/k2\n"
-                        "Scanning product config directory: " + c + "/product_config/k2\n"
-                        "Processing product config file: " + c + "/product_config/k2/k2.json\n"
-                        "Added product 'K2' configuration to map\n"
-                        "Adding product 'K2' to combined config\n"
-                        "Merging all configurations\n"
-                        "Configuration loading completed\n");
+  EXPECT_EQ(loaded.out,
+            "Starting configuration loading process\n"
+            "Loading common config from: " +
+                c +
+                "/product_config/common_config.json\n"
+                "Reading JSON file: " +
+                c +
+                "/product_config/common_config.json\n"
+                "Loading burn flow config from: " +
+                c +
+                "/burn_flow_config.json\n"
+                "Reading JSON file: " +
+                c +
+                "/burn_flow_config.json\n"
+                "Processing 1 products\n"
+                "Loading product configurations from: " +
+                c +
+                "/product_config/k2\n"
+                "Scanning product config directory: " +
+                c +
+                "/product_config/k2\n"
+                "Processing product config file: " +
+                c +
+                "/product_config/k2/k2.json\n"
+                "Added product 'K2' configuration to map\n"
+                "Adding product 'K2' to combined config\n"
+                "Merging all configurations\n"
+                "Configuration loading completed\n");
   EXPECT_EQ(loaded.err, "");
 }
 
@@ -142,8 +157,7 @@ TEST(ConfigLoader, MemberOrder) {
        R"({"products":[{"product_config":"a"},{"product_config":"b"},{"product_config":"c"}],)"
        R"("product_configs":{"X":{"name":"X","v":2},"Y":{"name":"Y"}},"burn_flow_config":{}})"},
       {"a folder listed twice equals listing it once",
-       {{"product_config/common_config.json",
-         R"({"products":[{"product_config":"a"},{"product_config":"a"}]})"},
+       {{"product_config/common_config.json", R"({"products":[{"product_config":"a"},{"product_config":"a"}]})"},
         {"product_config/a/x.json", R"({"name":"X"})"}},
        R"({"products":[{"product_config":"a"},{"product_config":"a"}],"product_configs":{"X":{"name":"X"}},)"
        R"("burn_flow_config":{}})"},
@@ -208,12 +222,10 @@ TEST(ConfigLoader, WarningsOnStandardError) {
   ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.message();
   EXPECT_EQ((*loaded.result.value)["product_configs"], Json::object());
   const std::string p = dir.path().string() + "/product_config/";
-  EXPECT_NE(loaded.err.find("Warning: Product config directory does not exist: " + p + "missing\n"),
-            std::string::npos);
+  EXPECT_NE(loaded.err.find("Warning: Product config directory does not exist: " + p + "missing\n"), std::string::npos);
   EXPECT_NE(loaded.err.find("Warning: JSON file " + p + "k2/numbered.json is missing 'name' field\n"),
             std::string::npos);
-  EXPECT_NE(loaded.err.find("Warning: JSON file " + p + "k2/array.json is missing 'name' field\n"),
-            std::string::npos);
+  EXPECT_NE(loaded.err.find("Warning: JSON file " + p + "k2/array.json is missing 'name' field\n"), std::string::npos);
   EXPECT_EQ(loaded.out.find("is missing"), std::string::npos);
 }
 
@@ -228,38 +240,57 @@ TEST(ConfigLoader, FailureTable) {
   const std::string common = "product_config/common_config.json";
   const std::vector<Case> cases = {
       {"common file missing", {}, "Failed to read file: $/product_config/common_config.json"},
-      {"common file invalid UTF-8", {{common, "{\"products\":[],\"x\":\"\xC3\x28\"}"}},
+      {"common file invalid UTF-8",
+       {{common, "{\"products\":[],\"x\":\"\xC3\x28\"}"}},
        "Failed to read file: $/product_config/common_config.json"},
-      {"common file is a folder", {{common + "/inner", "x"}},
+      {"common file is a folder",
+       {{common + "/inner", "x"}},
        "Failed to read file: $/product_config/common_config.json"},
-      {"common file with a byte-order mark", {{common, "\xEF\xBB\xBF{\"products\":[]}"}},
+      {"common file with a byte-order mark",
+       {{common, "\xEF\xBB\xBF{\"products\":[]}"}},
        "Failed to parse JSON: $/product_config/common_config.json"},
-      {"common file with a comment", {{common, "{\"products\":[]} // note"}},
+      {"common file with a comment",
+       {{common, "{\"products\":[]} // note"}},
        "Failed to parse JSON: $/product_config/common_config.json"},
-      {"common file with a trailing comma", {{common, "{\"products\":[],}"}},
+      {"common file with a trailing comma",
+       {{common, "{\"products\":[],}"}},
        "Failed to parse JSON: $/product_config/common_config.json"},
-      {"common file with two values", {{common, "{\"products\":[]} {}"}},
+      {"common file with two values",
+       {{common, "{\"products\":[]} {}"}},
        "Failed to parse JSON: $/product_config/common_config.json"},
       {"common file empty", {{common, ""}}, "Failed to parse JSON: $/product_config/common_config.json"},
-      {"burn flow not JSON", {{common, kCommon}, {"burn_flow_config.json", "{usb:1}"}},
+      {"burn flow not JSON",
+       {{common, kCommon}, {"burn_flow_config.json", "{usb:1}"}},
        "Failed to parse JSON: $/burn_flow_config.json"},
-      {"burn flow is a folder", {{common, kCommon}, {"burn_flow_config.json/x", "{}"}},
+      {"burn flow is a folder",
+       {{common, kCommon}, {"burn_flow_config.json/x", "{}"}},
        "Failed to read file: $/burn_flow_config.json"},
       {"burn flow error comes before a missing products array",
-       {{common, "{}"}, {"burn_flow_config.json", "["}}, "Failed to parse JSON: $/burn_flow_config.json"},
-      {"products missing", {{common, R"({"product":[]})"}}, "products array missing in common_config",
+       {{common, "{}"}, {"burn_flow_config.json", "["}},
+       "Failed to parse JSON: $/burn_flow_config.json"},
+      {"products missing",
+       {{common, R"({"product":[]})"}},
+       "products array missing in common_config",
        "Missing products array in common_config\n"},
-      {"products not an array", {{common, R"({"products":{"product_config":"k2"}})"}},
-       "products array missing in common_config", "Missing products array in common_config\n"},
-      {"common file is not an object", {{common, R"([{"products":[]}])"}},
-       "products array missing in common_config", "Missing products array in common_config\n"},
-      {"product folder is a file", {{common, kCommon}, {"product_config/k2", "not a folder"}},
+      {"products not an array",
+       {{common, R"({"products":{"product_config":"k2"}})"}},
+       "products array missing in common_config",
+       "Missing products array in common_config\n"},
+      {"common file is not an object",
+       {{common, R"([{"products":[]}])"}},
+       "products array missing in common_config",
+       "Missing products array in common_config\n"},
+      {"product folder is a file",
+       {{common, kCommon}, {"product_config/k2", "not a folder"}},
        "Failed to read directory: $/product_config/k2"},
-      {"product file invalid UTF-8", {{common, kCommon}, {"product_config/k2/k2.json", "{\"name\":\"\xFF\"}"}},
+      {"product file invalid UTF-8",
+       {{common, kCommon}, {"product_config/k2/k2.json", "{\"name\":\"\xFF\"}"}},
        "Failed to read file: $/product_config/k2/k2.json"},
-      {"product file with a BOM", {{common, kCommon}, {"product_config/k2/k2.json", "\xEF\xBB\xBF{\"name\":\"K\"}"}},
+      {"product file with a BOM",
+       {{common, kCommon}, {"product_config/k2/k2.json", "\xEF\xBB\xBF{\"name\":\"K\"}"}},
        "Failed to parse JSON in file: $/product_config/k2/k2.json"},
-      {"product file with a number out of range", {{common, kCommon}, {"product_config/k2/k2.json", R"({"name":"K","x":1e400})"}},
+      {"product file with a number out of range",
+       {{common, kCommon}, {"product_config/k2/k2.json", R"({"name":"K","x":1e400})"}},
        "Failed to parse JSON in file: $/product_config/k2/k2.json"},
       {"one bad product file fails everything",
        {{common, R"({"products":[{"product_config":"a"},{"product_config":"b"}]})"},
@@ -287,8 +318,7 @@ TEST(ConfigLoader, ErrorChainKeepsTheCause) {
   Loaded loaded = load(dir.path());
   ASSERT_FALSE(loaded.result.ok());
   ASSERT_EQ(loaded.result.error.chain.size(), 2u);
-  EXPECT_NE(loaded.result.error.chain[1].find("line 2, column 4"), std::string::npos)
-      << loaded.result.error.chain[1];
+  EXPECT_NE(loaded.result.error.chain[1].find("line 2, column 4"), std::string::npos) << loaded.result.error.chain[1];
 
   TempDir missing;
   loaded = load(missing.path());

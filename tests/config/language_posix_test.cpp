@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +99,8 @@ TEST_F(LanguageFile, LoadFailuresAreTheFaultsText) {
     std::string error;  // exact, or a prefix when it ends with '*'
   };
   const std::vector<Case> cases = {
-      {"empty file", "", "parse error at line 1, column 1: syntax error while parsing value - unexpected end of input*"},
+      {"empty file", "",
+       "parse error at line 1, column 1: syntax error while parsing value - unexpected end of input*"},
       {"member named language", R"({"language":"zh-CN"})", "missing field `lang` at line 1, column 20"},
       {"lang twice", R"({"lang":"en","lang":"zh-CN"})", "duplicate field `lang` at line 1, column 19"},
       {"lang not a string", "{\"x\":1,\n\"lang\":5}", "invalid type for field `lang`: expected a string at line 2*"},

@@ -64,8 +64,8 @@ class DriverProcesses : public ::testing::Test {
 
 TEST_F(DriverProcesses, ScanRunsPnputilFromThePath) {
   const fs::path listing = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "enum_zh_gbk.txt";
-  script(root_ / "bin/pnputil", "[ \"$*\" = /enum-drivers ] || exit 9\n/bin/cat '" + listing.string() +
-                                    "'\necho 'ignored' >&2\nexit 3\n");
+  script(root_ / "bin/pnputil",
+         "[ \"$*\" = /enum-drivers ] || exit 9\n/bin/cat '" + listing.string() + "'\necho 'ignored' >&2\nexit 3\n");
   std::vector<DriverStoreRecord> records;
   ASSERT_FALSE(enumerate_driver_store(records).has_value());
   ASSERT_EQ(records.size(), 4u);
@@ -94,7 +94,8 @@ TEST_F(DriverProcesses, InstallerJudgedByExitCode) {
   const std::vector<Case> cases = {
       {"exit 0", "echo done\nexit 0\n", std::nullopt},
       {"exit 1, silent", "echo only on stdout\nexit 1\n", "系统命令执行失败: "},
-      {"exit 2, GBK text kept whole", "/bin/cat '" + gbk + "' >&2\nexit 2\n", "系统命令执行失败: 安装失败：找不到设备\r\n"},
+      {"exit 2, GBK text kept whole", "/bin/cat '" + gbk + "' >&2\nexit 2\n",
+       "系统命令执行失败: 安装失败：找不到设备\r\n"},
       {"UTF-8 mark on standard error", "printf '\\357\\273\\277  bad\\n' >&2\nexit 1\n", "系统命令执行失败:   bad\n"},
   };
   for (const Case& c : cases) {
@@ -104,7 +105,8 @@ TEST_F(DriverProcesses, InstallerJudgedByExitCode) {
     auto error = manage_driver("usb to serial driver (ch341)", DriverOperation::Install, out);
     ASSERT_EQ(error.has_value(), c.error.has_value());
     if (error) EXPECT_EQ(error->message(), *c.error);
-    EXPECT_EQ(out.str(), "Running installer: " + (root_ / "work").string() + "/drivers/CH34x_Install_Windows_v3_4.EXE\n");
+    EXPECT_EQ(out.str(),
+              "Running installer: " + (root_ / "work").string() + "/drivers/CH34x_Install_Windows_v3_4.EXE\n");
   }
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -118,8 +118,9 @@ TEST(DriverInventory, Shapes) {
       {"matching record without a version",
        "Published Name: oem1.inf\nOriginal Name: ch341ser.inf\nProvider Name: wch.cn\n",
        R"J({"USB Driver (ADB, Fastboot, DFU)":"","USB to Serial Driver (CH341)":""})J"},
-      {"right file, wrong provider", "Published Name: o\nOriginal Name: dfu_winusb.inf\nProvider Name: wch.cn\n"
-                                     "Driver Version: 9\n",
+      {"right file, wrong provider",
+       "Published Name: o\nOriginal Name: dfu_winusb.inf\nProvider Name: wch.cn\n"
+       "Driver Version: 9\n",
        R"J({"USB Driver (ADB, Fastboot, DFU)":"","USB to Serial Driver (CH341)":""})J"},
       {"first of two equal records wins",
        "Published Name: a\nOriginal Name: dfu_winusb.inf\nProvider Name: tavexa, inc.\nDriver Version: 1\n"

@@ -60,8 +60,9 @@ class BridgeDriver : public ::testing::Test {
   // Feeds the requests, one JSON line each, and collects the answers by id.
   // A shell loop that waits (up to 30 s) until `count` answers are in out.txt.
   std::string wait_for_answers(std::size_t count) {
-    return "i=0; while n=$(/bin/grep -c '^{\"id\":' " + quoted(root_ / "out.txt") + " 2>/dev/null); [ \"${n:-0}\" -lt " +
-           std::to_string(count) + " ] && [ $i -lt 300 ]; do /bin/sleep 0.1; i=$((i+1)); done";
+    return "i=0; while n=$(/bin/grep -c '^{\"id\":' " + quoted(root_ / "out.txt") +
+           " 2>/dev/null); [ \"${n:-0}\" -lt " + std::to_string(count) +
+           " ] && [ $i -lt 300 ]; do /bin/sleep 0.1; i=$((i+1)); done";
   }
 
   // With `between`, that shell step runs after the first requests were answered and before
@@ -74,12 +75,13 @@ class BridgeDriver : public ::testing::Test {
     write("input.jsonl", input);
     write("later.jsonl", more);
     const std::string feed = between.empty() ? "/bin/cat " + quoted(root_ / "input.jsonl")
-                                             : "( /bin/cat " + quoted(root_ / "input.jsonl") + "; " + wait_for_answers(requests.size()) +
-                                                   "; " + between + "; /bin/cat " + quoted(root_ / "later.jsonl") + " )";
-    const std::string command = "cd " + quoted(root_ / "work") + " && " + feed + " | /usr/bin/env -i HOME=" +
-                                quoted(root_ / "home") + " XDG_CONFIG_HOME=" + quoted(root_ / "home/.config") +
-                                " PATH=" + quoted(root_ / "bin") + " " + quoted(root_ / "app/bridge-driver") + " > " +
-                                quoted(root_ / "out.txt") + " 2> " + quoted(root_ / "err.txt");
+                                             : "( /bin/cat " + quoted(root_ / "input.jsonl") + "; " +
+                                                   wait_for_answers(requests.size()) + "; " + between + "; /bin/cat " +
+                                                   quoted(root_ / "later.jsonl") + " )";
+    const std::string command =
+        "cd " + quoted(root_ / "work") + " && " + feed + " | /usr/bin/env -i HOME=" + quoted(root_ / "home") +
+        " XDG_CONFIG_HOME=" + quoted(root_ / "home/.config") + " PATH=" + quoted(root_ / "bin") + " " +
+        quoted(root_ / "app/bridge-driver") + " > " + quoted(root_ / "out.txt") + " 2> " + quoted(root_ / "err.txt");
     EXPECT_EQ(std::system(command.c_str()), 0);
     stdout_ = slurp(root_ / "out.txt");
     stderr_ = slurp(root_ / "err.txt");
@@ -184,8 +186,9 @@ TEST_F(BridgeDriver, NoConfigurationDirectory) {
   if (fs::exists("/usr/lib/quarn-gui/configs")) GTEST_SKIP() << "a system configuration is installed";
   fs::remove_all(root_ / "app/configs");
   auto answers = run({call("first", "get_app_configs")});
-  EXPECT_EQ(answers["first"],
-            R"({"id":"first","error":"Failed to read file: /usr/lib/quarn-gui/configs/product_config/common_config.json"})");
+  EXPECT_EQ(
+      answers["first"],
+      R"({"id":"first","error":"Failed to read file: /usr/lib/quarn-gui/configs/product_config/common_config.json"})");
   EXPECT_EQ(stderr_, "WARNING: Neither local nor system config directory found\n");
 }
 
