@@ -51,6 +51,8 @@
  *
  * Also exported: listProcesses(name) -> [{pid, ppid, name}] for processes named exactly
  * `name` (default "quarn"), processAlive(pid), removeProfile(profile), waitFor(fn, ms).
+ * stop() also waits for (then ends) every process that carries the app's state folder in
+ * its environment: WebKit's helpers, and tools the app started.
  */
 'use strict';
 
@@ -122,10 +124,10 @@ function makeProfile() {
 }
 
 function removeProfile(profile) {
-  if (profile && profile.root) fs.rmSync(profile.root, { recursive: true, force: true });
+  if (profile && profile.root) fs.rmSync(profile.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 }
 
-/** Processes named exactly `name` (the kernel's comm), with their parent ids. */
+/** Processes named exactly `name` (the kernel's comm; null: every process), with their parent ids. */
 function listProcesses(name = 'quarn') {
   const found = [];
   for (const entry of fs.readdirSync('/proc')) {
@@ -141,7 +143,7 @@ function listProcesses(name = 'quarn') {
     const close = stat.lastIndexOf(')');
     const comm = stat.slice(open + 1, close);
     const fields = stat.slice(close + 2).split(' ');
-    if (comm === name && fields[0] !== 'Z') found.push({ pid: Number(entry), ppid: Number(fields[1]), name: comm });
+    if ((name === null || comm === name) && fields[0] !== 'Z') found.push({ pid: Number(entry), ppid: Number(fields[1]), name: comm });
   }
   return found;
 }
@@ -282,8 +284,13 @@ class App {
   }
 
   toolProcesses(name = 'quarn') {
+    return this.ownProcesses().filter((p) => p.name === name);
+  }
+
+  /** Every live process started for this app (found by its state folder in their environment). */
+  ownProcesses() {
     const marker = `QUARN_E2E_STATE_DIR=${this.stateDir}`;
-    return listProcesses(name).filter((p) => {
+    return listProcesses(null).filter((p) => {
       try {
         return fs.readFileSync(`/proc/${p.pid}/environ`, 'utf8').split('\0').includes(marker);
       } catch {
@@ -329,8 +336,19 @@ class App {
         // already gone
       }
     }
+    // WebKit's helper processes outlive the application for a moment and still write into
+    // the profile; wait for them, and end what is left.
+    await waitFor(() => this.ownProcesses().length === 0, 5000, 'helper processes').catch(() => {
+      for (const p of this.ownProcesses()) {
+        try {
+          process.kill(p.pid, 'SIGKILL');
+        } catch {
+          // already gone
+        }
+      }
+    });
     if (this.ownsProfile && !this.keepProfile) removeProfile(this.profile);
-    fs.rmSync(this.stateDir, { recursive: true, force: true });
+    fs.rmSync(this.stateDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   }
 }
 

@@ -69,7 +69,9 @@ test('the answer and events for a window that has closed are dropped, and the re
 
 test('closing the main window while another window is open keeps the application running', () =>
   withApp({}, async (app) => {
-    await app.host('window.create', { label: 'burn_logs', url: '/log-window?batch_num=1&locale=en', title: 'Other' });
+    // The main page in the second window: the progress page would stop the tool (of
+    // every test on this machine) on its close request.
+    await app.host('window.create', { label: 'other', url: '/', title: 'Other' });
     await waitFor(() => app.windows().some((w) => w.title === 'Other'), 5000, 'the second window');
     app.wmClose('Quarn');
     await waitFor(() => !app.windows().some((w) => w.title === 'Quarn'), 5000, 'the main window to close');

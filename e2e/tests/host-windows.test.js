@@ -153,25 +153,35 @@ test('events reach only the windows listening for them, in emission order', asyn
 });
 
 test('a close request is held back while the page listens for it, and closes the window otherwise', async () => {
-  await app.switchToLabel('burn_logs');
+  // The interface's progress page handles its own close request; this window shows the
+  // main page, which does not.
+  await app.switchToLabel('main');
+  await app.host('window.create', { label: 'holder', url: '/', title: 'Holder' });
+  await app.switchToLabel('holder');
   await app.recordEvents('window:close-requested');
-  app.wmClose('Second');
+  app.wmClose('Holder');
   await waitFor(
     async () => (await app.recordedEvents()).some((e) => e.name === 'window:close-requested'),
     5000,
     'the close request event',
   );
   await sleep(300);
-  assert.ok(app.windows().some((w) => w.title === 'Second'), 'the window closed although the page listens');
-  assert.equal((await app.driver.getAllWindowHandles()).length, 2);
+  assert.ok(app.windows().some((w) => w.title === 'Holder'), 'the window closed although the page listens');
+  assert.equal(await app.host('window.exists', { label: 'holder' }), true);
+  const requests = (await app.recordedEvents()).filter((e) => e.name === 'window:close-requested');
+  assert.deepEqual(requests, [{ name: 'window:close-requested', payload: null }]);
 
   // The page stops listening: the frame's close button closes the window.
   await app.host('event.unlisten', { event: 'window:close-requested' });
-  app.wmClose('Second');
-  await waitFor(() => !app.windows().some((w) => w.title === 'Second'), 5000, 'the window to close');
+  app.wmClose('Holder');
+  await waitFor(() => !app.windows().some((w) => w.title === 'Holder'), 5000, 'the window to close');
   await app.switchToLabel('main');
-  assert.equal(await app.host('window.exists', { label: 'burn_logs' }), false);
+  assert.equal(await app.host('window.exists', { label: 'holder' }), false);
   assert.equal(app.exitCode(), null, 'the application ended with a window still open');
+
+  // window.close closes at once, whoever listens.
+  await app.host('window.close', { label: 'burn_logs' });
+  await waitFor(async () => !(await app.host('window.exists', { label: 'burn_logs' })), 5000, 'burn_logs to close');
 });
 
 test('a window closed by the interface disappears and its label can be used again', async () => {
