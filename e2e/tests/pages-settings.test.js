@@ -9,16 +9,17 @@ const ui = require('./partitions-ui');
 
 async function chooseFirstLevel(app) {
   const page = await waitFor(async () => (await app.driver.findElements(By.css('[data-testid="settings-page"]')))[0], 10000, 'the settings page');
-  await page.findElement(By.css('.ant-select-selector')).click();
+  await ui.click(app, await page.findElement(By.css('.ant-select-selector')));
   const options = await waitFor(async () => {
     const found = await app.driver.findElements(By.css('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option'));
-    return found.length > 0 ? found : null;
+    // The list fades in: wait until its choices can be clicked.
+    return found.length > 0 && (await found[0].isDisplayed()) ? found : null;
   }, 5000, 'the level choices');
   const texts = [];
-  for (const o of options) texts.push(await o.getText());
+  for (const o of options) texts.push(await o.getAttribute('textContent'));
   // debug first, then info, in whichever language the window shows.
   assert.ok(['Debug,Info', '调试,信息'].includes(texts.join(',')), texts.join(','));
-  await options[0].click();
+  await ui.click(app, options[0]);
 }
 
 test('choosing debug stores it and the next burn, and the next start, send -V debug', async () => {
@@ -49,7 +50,7 @@ test('choosing debug stores it and the next burn, and the next start, send -V de
     await ui.navigate(second, 'settings');
     const shown = await waitFor(async () => {
       const items = await second.driver.findElements(By.css('[data-testid="settings-page"] .ant-select-selection-item'));
-      return items.length > 0 ? items[0].getText() : null;
+      return items.length > 0 ? items[0].getAttribute('textContent') : null;
     }, 10000, 'the chosen level');
     assert.ok(['Debug', '调试'].includes(shown), shown);
   } finally {

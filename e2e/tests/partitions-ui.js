@@ -4,8 +4,15 @@
 'use strict';
 const { By } = require('selenium-webdriver');
 const { waitFor } = require('../lib/harness');
+const { openProgress } = require('./progress-common');
 
 const css = (selector) => By.css(selector);
+
+/** Clicks like a user who first scrolled the element to the middle of the small window. */
+async function click(app, element) {
+  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", element);
+  await element.click();
+}
 
 /** Waits for the burn page to have loaded its configuration (the product list is filled). */
 async function burnPageReady(app) {
@@ -19,7 +26,7 @@ async function openAdvanced(app) {
   const advanced = headers[1];
   const cls = await advanced.getAttribute('class');
   if (!cls.includes('ant-collapse-item-active')) {
-    await advanced.findElement(css('.ant-collapse-header')).click();
+    await click(app, await advanced.findElement(css('.ant-collapse-header')));
   }
   await waitFor(async () => (await app.driver.findElements(css('.burn-advanced'))).length > 0, 5000, 'the advanced panel');
 }
@@ -27,21 +34,22 @@ async function openAdvanced(app) {
 /** Picks the option of an antd select (by test id) whose label is `label`. */
 async function choose(app, testId, label) {
   const select = await app.driver.findElement(css(`[data-testid="${testId}"]`));
-  await select.findElement(css('.ant-select-selector')).click();
+  await click(app, await select.findElement(css('.ant-select-selector')));
   const option = await waitFor(async () => {
     for (const o of await app.driver.findElements(css('.ant-select-dropdown:not(.ant-select-dropdown-hidden) .ant-select-item-option'))) {
-      if ((await o.getText()) === label) return o;
+      // textContent: a list still fading in reports no visible text.
+      if ((await o.getAttribute('textContent')) === label && (await o.isDisplayed())) return o;
     }
     return null;
   }, 5000, `option ${label} of ${testId}`);
-  await option.click();
-  await waitFor(async () => (await select.findElement(css('.ant-select-selection-item')).getText()) === label, 5000, `${testId} showing ${label}`);
+  await click(app, option);
+  await waitFor(async () => (await select.findElement(css('.ant-select-selection-item')).getAttribute('textContent')) === label, 5000, `${testId} showing ${label}`);
 }
 
 /** Ticks or unticks an advanced option (burnSpecifiedDisk, partBackup, ...). */
 async function toggleOption(app, key) {
   const box = await app.driver.findElement(css(`[data-testid="option-${key}"]`));
-  await box.findElement(By.xpath('ancestor::label[1]')).click();
+  await click(app, await box.findElement(By.xpath('ancestor::label[1]')));
 }
 
 /** Names a partition group offers, in screen order; [] while it is not drawn. */
@@ -65,7 +73,7 @@ async function waitOffered(app, group, expected, ms = 10000) {
 async function tick(app, group, name) {
   for (const l of await app.driver.findElements(css(`[data-testid="group-${group}"] label`))) {
     if ((await l.getText()) === name) {
-      await l.click();
+      await click(app, l);
       return;
     }
   }
@@ -107,15 +115,21 @@ async function storedSettings(app) {
 async function startAndReadArgv(app) {
   const start = await app.driver.findElement(css('[data-testid="start-button"]'));
   await waitFor(() => start.isEnabled(), 20000, 'Start Burn to be enabled');
-  if (await app.host('window.exists', { label: 'burn_logs' })) {
+  if (!(await app.host('window.exists', { label: 'burn_logs' }))) {
+    // Under load a new progress window can take longer than the burn page waits for it
+    // (5 s), and the simulator's first lines would pass before it listens: open it first,
+    // so the start refreshes a window that already listens.
+    await openProgress(app, 1, 'en');
+    await app.switchToLabel('main');
+  } else {
     // An earlier run's lines stay in the log: empty it and the search first.
     await app.switchToLabel('burn_logs');
     await pasteInto(app, '[data-testid="log-search"]', '');
-    await app.driver.findElement(css('[data-testid="clear-logs"]')).click();
+    await click(app, await app.driver.findElement(css('[data-testid="clear-logs"]')));
     await waitFor(async () => (await app.driver.findElements(css('.logs-entry'))).length === 0, 5000, 'an empty log');
     await app.switchToLabel('main');
   }
-  await app.driver.findElement(css('[data-testid="start-button"]')).click();
+  await click(app, await app.driver.findElement(css('[data-testid="start-button"]')));
   await app.switchToLabel('burn_logs', 15000);
   await waitFor(async () => (await app.driver.findElements(css('[data-testid="log-search"]'))).length > 0, 10000, 'the log search');
   await pasteInto(app, '[data-testid="log-search"]', 'argv: [');
@@ -139,10 +153,11 @@ function flagValue(argv, flag) {
 /** Selects a navigation item of the sidebar by its key (burn, settings, drivers). */
 async function navigate(app, key) {
   const item = await waitFor(async () => (await app.driver.findElements(css(`.main-nav li[data-menu-id$="-${key}"]`)))[0], 5000, `navigation item ${key}`);
-  await item.click();
+  await click(app, item);
 }
 
 module.exports = {
+  click,
   burnPageReady,
   openAdvanced,
   choose,
