@@ -85,6 +85,26 @@ describe("BurnPage record", () => {
   });
 });
 
+describe("configuration failure", () => {
+  it("keeps the stored choices, runs no rule and can still start", async () => {
+    fakeHost.commands.get_app_configs = async () => {
+      throw new Error("Failed to read file: /x/common_config.json");
+    };
+    storeRecord({ productType: "TVLM300", linkType: "serial", dlMode: "fastboot", imgFiles: [{ path: "/img" }] });
+    const errors = vi.mocked(logger.error);
+    await renderLoaded();
+    await waitFor(() =>
+      expect(errors).toHaveBeenCalledWith("配置加载失败:", expect.objectContaining({ message: expect.stringContaining("common_config") })),
+    );
+    expect(screen.getByTestId("product-select")).toHaveTextContent("TVLM300");
+    fireEvent.click(startButton());
+    await waitFor(() => expect(fakeHost.calls).toContain("invoke run_quarn"));
+    const args = fakeHost.invoked.find((c) => c.cmd === "run_quarn")!.args.args as string[];
+    // No product entry applied: the stored link and mode go to the tool as they are.
+    expect(args.slice(0, 8)).toEqual(["-V", "info", "-p", "TVLM300", "-l", "serial", "-d", "fastboot"]);
+  });
+});
+
 describe("image field", () => {
   it("typing splits at ';' and keeps blanks inside a path on screen", async () => {
     await renderLoaded();
