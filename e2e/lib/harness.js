@@ -172,14 +172,14 @@ const POST_SCRIPT = `
   try { handler = window.webkit.messageHandlers.quarn; } catch (e) { handler = undefined; }
   if (!handler) { done({ ok: false, error: 'no bridge in this page' }); return; }
   handler.postMessage(message).then(
-    (value) => done({ ok: true, value: value === undefined ? null : value }),
+    (text) => done({ ok: true, value: JSON.parse(text) }),
     (error) => done({ ok: false, error: error && error.message !== undefined ? String(error.message) : String(error) }));`;
 
 const FIRE_SCRIPT = `
   const [key, message] = arguments;
   window.__e2eAnswers = window.__e2eAnswers || {};
   window.webkit.messageHandlers.quarn.postMessage(message).then(
-    (value) => { window.__e2eAnswers[key] = { ok: true, value: value === undefined ? null : value }; },
+    (text) => { window.__e2eAnswers[key] = { ok: true, value: JSON.parse(text) }; },
     (error) => { window.__e2eAnswers[key] = { ok: false, error: String(error && error.message) }; });`;
 
 // Records deliveries in window.__e2eEvents, in front of the interface's own client.

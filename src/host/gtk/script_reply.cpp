@@ -28,8 +28,10 @@ void ScriptReply::release() {
 
 void ScriptReply::resolve(const Json& value) {
   if (!reply_) return;
+  // The answer travels as JSON text: WebKit's conversion of a reply object to the page
+  // does not keep member order, and the interface builds its lists in that order.
   std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  JSCValue* result = jsc_value_new_from_json(context_, text.c_str());
+  JSCValue* result = jsc_value_new_string(context_, text.c_str());
   webkit_script_message_reply_return_value(reply_, result);
   g_object_unref(result);
   release();

@@ -3,7 +3,8 @@
  *
  * Wire format (see ARCHITECTURE.md): every request is
  * `window.webkit.messageHandlers.quarn.postMessage(message)`, which resolves
- * with the answer or rejects with an Error carrying the host's error text.
+ * with the answer as JSON text or rejects with an Error carrying the host's
+ * error text.
  * Events arrive as `window.__quarnHost.deliver(event, payload)`.
  *
  * API used by the rest of the interface:
@@ -83,7 +84,8 @@ function post<T>(message: HostMessage): Promise<T> {
     return Promise.reject(new Error("window host is not available"));
   }
   try {
-    return handler.postMessage(message) as Promise<T>;
+    // Answers arrive as JSON text, which keeps object member order.
+    return handler.postMessage(message).then((text) => JSON.parse(text as string) as T);
   } catch (e) {
     return Promise.reject(e instanceof Error ? e : new Error(String(e)));
   }
