@@ -114,7 +114,9 @@ TEST(DebugList, QuotesAndEscapes) {
 
 TEST_F(ToolRunnerTest, TheExitLineWaitsForBothStreamsToEnd) {
   // The tool itself ends at once, but a child of it still writes to standard error later.
-  write_tool(dir.path(), "echo first; (sleep 0.5; echo late >&2) & exit 5");
+  // The child runs under another name: an orphan named like the tool would be hit by the
+  // stop tests that run next.
+  write_tool(dir.path(), "echo first; sh -c 'sleep 0.5; echo late >&2' & exit 5");
   ToolRunner runner(options());
   auto recorder = std::make_shared<Recorder>();
   runner.run({}, recorder, pool, recorder->reply());
