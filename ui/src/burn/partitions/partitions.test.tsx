@@ -198,6 +198,19 @@ describe("loading the partition list", () => {
   });
 });
 
+describe("an empty answer", () => {
+  it("empties the groups without a notification and keeps the selections", async () => {
+    storeRecord({ imgFiles: [{ path: "/img/k2" }], partBackup: true, backupPartList: ["system"] });
+    fakeHost.commands.get_storage_partitions = async () => [];
+    await renderLoaded();
+    await waitFor(() => expect(logger.warning).toHaveBeenCalledWith("No valid partitions found"));
+    expect(dirPaths()).toEqual(["/img/k2"]);
+    expect(offered("backupPartitions")).toEqual([]);
+    expect(document.querySelector(".ant-notification-notice")).toBeNull();
+    expect(stored().backupPartList).toEqual(["system"]);
+  });
+});
+
 describe("areas", () => {
   it("a TVLM product with storage ufs offers three areas to burn, two to back up", async () => {
     storeRecord({ productType: "TVLM300", storageType: "ufs", burnSpecifiedDisk: true });
