@@ -96,6 +96,10 @@ bool create_process(const wchar_t* application, std::wstring command_line, DWORD
   PROCESS_INFORMATION process{};
 
   if (std_handles == nullptr) {
+    // No standard handles at all rather than the application's own: a detached program
+    // that lives on (explorer) must not hold the application's output pipes open. A new
+    // console gives the child streams of its own instead.
+    if ((flags & CREATE_NEW_CONSOLE) == 0) info.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     if (!CreateProcessW(application, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                         &info.StartupInfo, &process)) {
       error = last_error_text();

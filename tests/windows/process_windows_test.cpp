@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "platform/process.h"
+#include "windows_test_support.h"
+
+#include <shellapi.h>  // after windows.h
+
+namespace quarn::windows_test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ChildProcess;
+
+std::string read_to_end(platform::PipeReader& pipe) {
+  std::string bytes;
+  char buffer[4096];
+  std::string error;
+  long n;
+  while ((n = pipe.read(buffer, sizeof buffer, error)) > 0) bytes.append(buffer, n);
+  return bytes;
+}
+
+const std::vector<std::string> kHardArguments = {
+    "plain",        "",           "two words",      "tab\there",        "say \"hi\"",   "\"",
+    "\\",           "\\\\",       "a\\",            "a b\\",            "a b\\\\",      "\\\"",
+    "\\\\\"x y",    "C:\\my images\\", "\\\\server\\share dir\\", "x\"\"y", "镜像 目录\\", "-V",
+    "192.168.1.2,192.168.1.3", "trailing space ", " leading",
+};
+
+std::vector<std::string> split_by_system(const std::string& command_line) {
+  int count = 0;
+  wchar_t** list = CommandLineToArgvW(to_wide(command_line).c_str(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(to_utf8(list[i]));
+  LocalFree(list);
+  return args;
+}
+
+// The system's own parser gives back every argument, for a table of hard cases and for
+// many random strings over the characters that matter.
+TEST(WindowsArguments, SurviveTheSystemParser) {
+  EXPECT_EQ(split_by_system(platform::windows_command_line("C:\\Program Files\\x.exe", kHardArguments)),
+            kHardArguments);
+
+  std::mt19937 random(7);
+  const std::string alphabet = "a \t\"\\";
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> args(1 + random() % 3);
+    for (auto& arg : args) {
+      std::size_t length = random() % 7;
+      for (std::size_t i = 0; i < length; ++i) arg += alphabet[random() % alphabet.size()];
+    }
+    ASSERT_EQ(split_by_system(platform::windows_command_line("x.exe", args)), args)
+        << platform::windows_command_line("x.exe", args);
+  }
+}
+
+// A real child started from a folder whose name needs UTF-16 and quoting receives the
+// arguments unchanged (what it sees is what its own command line splits into).
+TEST(StartChild, ArgumentsAndProgramPathReachTheChildUnchanged) {
+  TempDir dir("args");
+  fs::path folder = dir.path() / fs::path(u8"程序 folder");
+  fs::create_directories(folder);
+  fs::path copy = folder / "echo helper.exe";
+  fs::copy_file(self_path(), copy);
+
+  std::vector<std::string> args = {"--helper=echo-args"};
+  args.insert(args.end(), kHardArguments.begin(), kHardArguments.end());
+  std::string error;
+  std::unique_ptr<ChildProcess> child = platform::start_child(copy, args, error);
+  ASSERT_TRUE(child) << error;
+  std::string echoed = read_to_end(child->standard_output());
+  std::optional<int> code;
+  ASSERT_TRUE(child->wait(code, error)) << error;
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Json::parse(echoed), Json(kHardArguments));
+}
+
+TEST(StartChild, InputIsAPipeThatEndsWhenClosed) {
+  std::string error;
+  auto child = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
+  ASSERT_TRUE(child) << error;
+  auto output = std::async(std::launch::async, [&] { return read_to_end(child->standard_output()); });
+  EXPECT_EQ(output.wait_for(500ms), std::future_status::timeout) << "the child ended before its input closed";
+  child->close_standard_input();
+  ASSERT_EQ(output.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(output.get(), "input ended\n");
+  EXPECT_EQ(read_to_end(child->standard_error()), "");
+  std::optional<int> code;
+  ASSERT_TRUE(child->wait(code, error)) << error;
+  EXPECT_EQ(code, 0);
+}
+
+// Many starts at once: a pipe end leaked into a sibling that lives on would keep a
+// short child's output open after that child has ended.
+TEST(StartChild, ConcurrentStartsDoNotLeakPipeEndsIntoEachOther) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 3;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<ChildProcess>> long_lived;
+  std::atomic<int> ended_in_time{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        std::string error;
+        auto sibling = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
+        auto quick = platform::start_child(self_path(), {"--helper=hello"}, error);
+        if (!sibling || !quick) return;
+        {
+          std::lock_guard lock(mutex);
+          long_lived.push_back(std::move(sibling));
+        }
+        auto output = std::async(std::launch::async, [&] { return read_to_end(quick->standard_output()); });
+        if (output.wait_for(20s) != std::future_status::ready) {
+          platform::end_all_children();  // unblocks the reader, the test has failed anyway
+          output.wait();
+          return;
+        }
+        if (output.get() == "hello\n") ++ended_in_time;
+        std::optional<int> code;
+        quick->wait(code, error);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(ended_in_time.load(), kThreads * kRounds);
+  for (auto& child : long_lived) child->close_standard_input();
+  for (auto& child : long_lived) {
+    std::optional<int> code;
+    std::string error;
+    EXPECT_TRUE(child->wait(code, error)) << error;
+  }
+}
+
+TEST(StartChild, MissingProgramIsAnErrorWithTheSystemsText) {
+  TempDir dir("missing");
+  std::string error;
+  EXPECT_FALSE(platform::start_child(dir.path() / "quarn.exe", {}, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find("system error"), std::string::npos) << error;  // a text, not a bare number
+}
+
+TEST(EndAllChildren, EndsEveryRunningChild) {
+  std::string error;
+  auto first = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
+  auto second = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
+  ASSERT_TRUE(first && second) << error;
+  auto waited = std::async(std::launch::async, [&] {
+    std::optional<int> a, b;
+    std::string e;
+    return first->wait(a, e) && second->wait(b, e);
+  });
+  EXPECT_EQ(waited.wait_for(300ms), std::future_status::timeout);
+  platform::end_all_children();
+  ASSERT_EQ(waited.wait_for(20s), std::future_status::ready);
+  EXPECT_TRUE(waited.get());
+  // Output pipes end with the processes, even though their input pipes are still open.
+  EXPECT_EQ(read_to_end(first->standard_output()), "");
+}
+
+TEST(RunToCompletion, CollectsBothStreamsAndTheSignedExitCode) {
+  struct Case {
+    std::string out;
+    std::string err;
+    int repeat;
+    std::string exit;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"", "", 1, "0", 0},
+      {"out\r\n", "err \xB4\xED\xCE\xF3\r\n", 1, "3", 3},
+      // Both pipes far beyond their buffers, written in turns.
+      {std::string(1000, 'o'), std::string(1000, 'e'), 300, "1", 1},
+      {"", "crash", 1, "0xC0000005", static_cast<int>(0xC0000005)},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env;
+    env.set(L"QUARN_HELPER_STDOUT_HEX", to_hex(c.out))
+        .set(L"QUARN_HELPER_STDERR_HEX", to_hex(c.err))
+        .set(L"QUARN_HELPER_REPEAT", std::to_string(c.repeat))
+        .set(L"QUARN_HELPER_EXIT", c.exit);
+    auto done = std::async(std::launch::async, [] {
+      return platform::run_to_completion(to_utf8(self_path().native()), {"--helper=program"});
+    });
+    ASSERT_EQ(done.wait_for(30s), std::future_status::ready) << "stalled on a full pipe";
+    platform::CompletedProcess result = done.get();
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.exit_code, c.code) << c.exit;
+    std::string out, err;
+    for (int i = 0; i < c.repeat; ++i) out += c.out, err += c.err;
+    EXPECT_TRUE(result.standard_output == out) << result.standard_output.size() << " bytes of " << out.size();
+    EXPECT_TRUE(result.standard_error == err) << result.standard_error.size() << " bytes of " << err.size();
+  }
+}
+
+TEST(RunToCompletion, BareNamesAreFoundOnThePath) {
+  platform::CompletedProcess done = platform::run_to_completion("cmd", {"/C", "exit 7"});
+  ASSERT_TRUE(done.started) << done.error;
+  EXPECT_EQ(done.exit_code, 7);
+
+  platform::CompletedProcess missing = platform::run_to_completion("quarn-no-such-program", {});
+  EXPECT_FALSE(missing.started);
+  EXPECT_FALSE(missing.error.empty());
+}
+
+// cmd.exe /C on a script in its own console: nothing waits, the script still runs.
+TEST(StartDetached, BatchScriptRunsInANewConsole) {
+  TempDir dir("detached");
+  fs::path script = dir.path() / "with space" / "make marker.bat";
+  fs::path marker = dir.path() / "with space" / "marker.txt";
+  write_bytes(script, "@echo off\r\necho ran> \"%~dp0marker.txt\"\r\n");
+  std::string fault = platform::start_detached("cmd.exe", {"/C", to_utf8(script.native())}, true);
+  EXPECT_EQ(fault, "");
+  EXPECT_TRUE(eventually([&] { return fs::exists(marker) && read_bytes(marker).find("ran") == 0; }))
+      << "the script did not run";
+
+  EXPECT_NE(platform::start_detached("quarn-no-such-program.exe", {}, false), "");
+}
+
+}  // namespace
+}  // namespace quarn::windows_test
