@@ -70,6 +70,7 @@ TEST(RunQuarn, RefusalsAndStartFailures) {
 TEST(StopQuarn, WithinTheFirstSecondFailsAndTheToolStartsAnyway) {
   Stage stage;
   std::string before = running_tools();
+  if (!before.empty()) GTEST_SKIP() << "a tool outside this test runs on this machine:\n" << before;
   DriverOutput out = stage.run({{0, {request(1, "run_quarn", {{"args", {"--batch_num", "1"}}})}},
                                 {0.2, {request(2, "stop_quarn")}}},
                                {"QUARN_SIM_STEP_MS=1"});
