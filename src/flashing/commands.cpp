@@ -13,12 +13,10 @@ void register_flashing_commands(Dispatcher& dispatcher) {
                                        application_tool_runner().run(args.at("args").get<std::vector<std::string>>(),
                                                                      ctx.emitter, *ctx.pool, std::move(reply));
                                      }));
-  dispatcher.add(Command::task("stop_quarn", {}, [](const Json&, CommandContext& ctx) {
-    return stop_tool(ctx.emitter.get());
-  }));
-  dispatcher.add(Command::task("open_log_directory", {}, [](const Json&, CommandContext&) {
-    return open_log_directory();
-  }));
+  dispatcher.add(
+      Command::task("stop_quarn", {}, [](const Json&, CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));
+  dispatcher.add(
+      Command::task("open_log_directory", {}, [](const Json&, CommandContext&) { return open_log_directory(); }));
 }
 
 }  // namespace quarn

@@ -110,8 +110,7 @@ bool ToolRunner::holds_tool() const {
   return slot_->handle != nullptr;
 }
 
-void ToolRunner::run(std::vector<std::string> args, std::shared_ptr<Emitter> emitter, WorkerPool& pool,
-                     Reply reply) {
+void ToolRunner::run(std::vector<std::string> args, std::shared_ptr<Emitter> emitter, WorkerPool& pool, Reply reply) {
   write_raw(options_.diagnostics, "Received args: " + debug_list(args) + "\n");
   pool.post_after(options_.start_delay,
                   [this, args = std::move(args), emitter = std::move(emitter), reply = std::move(reply)] {
@@ -200,12 +199,24 @@ std::string debug_list(const std::vector<std::string>& items) {
     text += '"';
     for (unsigned char c : items[i]) {
       switch (c) {
-        case '"': text += "\\\""; break;
-        case '\\': text += "\\\\"; break;
-        case '\n': text += "\\n"; break;
-        case '\r': text += "\\r"; break;
-        case '\t': text += "\\t"; break;
-        case '\0': text += "\\0"; break;
+        case '"':
+          text += "\\\"";
+          break;
+        case '\\':
+          text += "\\\\";
+          break;
+        case '\n':
+          text += "\\n";
+          break;
+        case '\r':
+          text += "\\r";
+          break;
+        case '\t':
+          text += "\\t";
+          break;
+        case '\0':
+          text += "\\0";
+          break;
         default:
           if (c < 0x20 || c == 0x7F) {
             text += "\\u{";

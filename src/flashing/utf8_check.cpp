@@ -18,11 +18,16 @@ std::size_t sequence_length(unsigned char lead) {
 // (surrogates), F0 (overlong) and F4 (above U+10FFFF).
 bool second_byte_allowed(unsigned char lead, unsigned char second) {
   switch (lead) {
-    case 0xE0: return second >= 0xA0 && second <= 0xBF;
-    case 0xED: return second >= 0x80 && second <= 0x9F;
-    case 0xF0: return second >= 0x90 && second <= 0xBF;
-    case 0xF4: return second >= 0x80 && second <= 0x8F;
-    default: return is_continuation(second);
+    case 0xE0:
+      return second >= 0xA0 && second <= 0xBF;
+    case 0xED:
+      return second >= 0x80 && second <= 0x9F;
+    case 0xF0:
+      return second >= 0x90 && second <= 0xBF;
+    case 0xF4:
+      return second >= 0x80 && second <= 0x8F;
+    default:
+      return is_continuation(second);
   }
 }
 
@@ -30,7 +35,9 @@ std::string invalid(std::size_t length, std::size_t index) {
   return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " + std::to_string(index);
 }
 
-std::string incomplete(std::size_t index) { return "incomplete utf-8 byte sequence from index " + std::to_string(index); }
+std::string incomplete(std::size_t index) {
+  return "incomplete utf-8 byte sequence from index " + std::to_string(index);
+}
 
 }  // namespace
 

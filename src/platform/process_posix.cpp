@@ -268,8 +268,8 @@ struct StartedChild {
 
 // Starts a child with the given standard input (a pipe when `pipe_input`, else the
 // application's own) and piped output and error. The child is in the registry on return.
-bool start_piped(const std::string& program, const std::vector<std::string>& args, bool search_path,
-                 bool pipe_input, StartedChild& started, std::string& error) {
+bool start_piped(const std::string& program, const std::vector<std::string>& args, bool search_path, bool pipe_input,
+                 StartedChild& started, std::string& error) {
   Fd in_read, in_write, out_read, out_write, err_read, err_write;
   if ((pipe_input && !make_pipe(in_read, in_write, error)) || !make_pipe(out_read, out_write, error) ||
       !make_pipe(err_read, err_write, error)) {

@@ -1,3 +1,5 @@
+#include "flashing/output_line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "flashing/output_line_reader.h"
 #include "flashing/utf8_check.h"
 
 namespace quarn {
@@ -154,9 +155,9 @@ TEST(Utf8Check, DescribesTheFirstFault) {
       {"\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf", ""},  // é € 𝄞 U+10FFFF
       {"abc\xff", "invalid utf-8 sequence of 1 bytes from index 3"},
       {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xc0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},        // overlong NUL
-      {"\xe0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},    // overlong
-      {"\xed\xa0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},    // surrogate
+      {"\xc0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},          // overlong NUL
+      {"\xe0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
+      {"\xed\xa0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate
       {"\xf4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
       {"\xf5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
       {"a\xe2\x82x", "invalid utf-8 sequence of 2 bytes from index 1"},

@@ -59,8 +59,8 @@ int zombie_children() {
 
 TEST(StartChild, ArgumentsArriveOneByOneWithoutShell) {
   std::string error;
-  auto child = start_child("/bin/sh", {"-c", "printf '<%s>' \"$@\"; echo err >&2; exit 9", "sh", "a b", "", "\"q\"", "*"},
-                           error);
+  auto child = start_child("/bin/sh",
+                           {"-c", "printf '<%s>' \"$@\"; echo err >&2; exit 9", "sh", "a b", "", "\"q\"", "*"}, error);
   ASSERT_TRUE(child) << error;
   EXPECT_EQ(read_all(child->standard_output()), "<a b><><\"q\"><*>");
   EXPECT_EQ(read_all(child->standard_error()), "err\n");

@@ -42,18 +42,42 @@ SimRun run_simulator(const std::vector<std::string>& environment, const std::vec
     if (end < out.size() && out[end - 1] == '\r' && out[end] == '\n') ++end;
     std::string line = out.substr(start, end - start);
     std::string fault = describe_utf8_fault(line);
-    run.items.push_back(fault.empty() ? OutputItem{OutputItem::Kind::Line, line} : OutputItem{OutputItem::Kind::Error, fault});
+    run.items.push_back(fault.empty() ? OutputItem{OutputItem::Kind::Line, line}
+                                      : OutputItem{OutputItem::Kind::Error, fault});
     start = end;
   }
   return run;
 }
 
 TEST(Simulator, FirstLineEchoesTheArguments) {
-  const std::vector<std::string> args = {"-V",  "info", "-p", "K2", "-l", "serial", "-d", "fastboot",
-                                         "--storage_type", "emmc", "--security_type", "secure", "-i", "/img dir",
-                                         "--batch_num", "2", "--baudrate", "115200,921600", "--serial", "COM3,COM4",
-                                         "--select_part", "boot,system", "--fetch_part", "--erase_scrub", "--reboot",
-                                         "--boot_check", "--usb_port", "usb3.0"};
+  const std::vector<std::string> args = {"-V",
+                                         "info",
+                                         "-p",
+                                         "K2",
+                                         "-l",
+                                         "serial",
+                                         "-d",
+                                         "fastboot",
+                                         "--storage_type",
+                                         "emmc",
+                                         "--security_type",
+                                         "secure",
+                                         "-i",
+                                         "/img dir",
+                                         "--batch_num",
+                                         "2",
+                                         "--baudrate",
+                                         "115200,921600",
+                                         "--serial",
+                                         "COM3,COM4",
+                                         "--select_part",
+                                         "boot,system",
+                                         "--fetch_part",
+                                         "--erase_scrub",
+                                         "--reboot",
+                                         "--boot_check",
+                                         "--usb_port",
+                                         "usb3.0"};
   SimRun run = run_simulator({}, args);
   EXPECT_EQ(run.exit_code, 0);
   ASSERT_FALSE(run.items.empty());
@@ -76,11 +100,23 @@ TEST(Simulator, BoardsReportProgressAndOneResultEach) {
       {"three boards", {}, {"--batch_num", "3"}, 0, {{1, "SUCCESS"}, {2, "SUCCESS"}, {3, "SUCCESS"}}},
       {"board 2 fails", {"QUARN_SIM_FAIL=2"}, {"--batch_num", "3"}, 1, {{1, "SUCCESS"}, {2, "FAILED"}, {3, "SUCCESS"}}},
       {"every board fails", {"QUARN_SIM_FAIL=1,2"}, {"--batch_num", "2"}, 1, {{1, "FAILED"}, {2, "FAILED"}}},
-      {"a failing board that is not there", {"QUARN_SIM_FAIL=5"}, {"--batch_num", "2"}, 0,
+      {"a failing board that is not there",
+       {"QUARN_SIM_FAIL=5"},
+       {"--batch_num", "2"},
+       0,
        {{1, "SUCCESS"}, {2, "SUCCESS"}}},
-      {"eight boards", {}, {"--batch_num", "8", "--storage_type", "ufs"}, 0,
-       {{1, "SUCCESS"}, {2, "SUCCESS"}, {3, "SUCCESS"}, {4, "SUCCESS"},
-        {5, "SUCCESS"}, {6, "SUCCESS"}, {7, "SUCCESS"}, {8, "SUCCESS"}}},
+      {"eight boards",
+       {},
+       {"--batch_num", "8", "--storage_type", "ufs"},
+       0,
+       {{1, "SUCCESS"},
+        {2, "SUCCESS"},
+        {3, "SUCCESS"},
+        {4, "SUCCESS"},
+        {5, "SUCCESS"},
+        {6, "SUCCESS"},
+        {7, "SUCCESS"},
+        {8, "SUCCESS"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +187,8 @@ TEST(Simulator, RefusesBadFlags) {
       {{"--batch_num", "0"}, "[ERROR] --batch_num must be 1 to 8, got 0\n"},
       {{"--batch_num", "2", "--serial", "COM3"}, "[ERROR] --serial has 1 values for 2 boards\n"},
       {{"--serial", "COM3,COM4"}, "[ERROR] --serial has 2 values for 1 boards\n"},
-      {{"--batch_num", "3", "--board_ip", "a,b,c", "--netmask", "m,m"}, "[ERROR] --netmask has 2 values for 3 boards\n"},
+      {{"--batch_num", "3", "--board_ip", "a,b,c", "--netmask", "m,m"},
+       "[ERROR] --netmask has 2 values for 3 boards\n"},
       {{"--usb_port", "usb2.0"}, "[ERROR] --usb_port takes only usb3.0, got usb2.0\n"},
   };
   for (const Case& c : cases) {

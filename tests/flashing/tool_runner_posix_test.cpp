@@ -61,7 +61,9 @@ TEST_F(ToolRunnerTest, RelaysEveryLineThenTheExitCodeThenAnswers) {
       {"invalid UTF-8 between valid lines",
        "printf 'ok\\n\\377\\376\\nfine\\n'",
        {"ok\n", "invalid utf-8 sequence of 1 bytes from index 0", "fine\n", "Process terminated, exit code: 0"}},
-      {"ended by a signal: no exit code", "echo going; kill -KILL $$", {"going\n", "Process terminated, exit code: -1"}},
+      {"ended by a signal: no exit code",
+       "echo going; kill -KILL $$",
+       {"going\n", "Process terminated, exit code: -1"}},
       {"exit code 255 stays positive", "exit 255", {"Process terminated, exit code: 255"}},
   };
   for (const Case& c : cases) {
@@ -146,9 +148,7 @@ TEST_F(ToolRunnerTest, StartFailuresAnswerWithTheirTextAndEmitNothing) {
   };
   const std::vector<Case> cases = {
       {"no tool", [] {}, true, "Failed to spawn quarn process: No such file or directory"},
-      {"not executable",
-       [this] { testing::write_file(dir.path() / "quarn", "#!/bin/sh\necho hi\n", false); },
-       true,
+      {"not executable", [this] { testing::write_file(dir.path() / "quarn", "#!/bin/sh\necho hi\n", false); }, true,
        "Failed to spawn quarn process: Permission denied"},
       {"no executable path", [] {}, false, "failed to create `quarn` binary command"},
   };
@@ -219,8 +219,8 @@ TEST_F(ToolRunnerTest, TwoRunsAtOnceEachAnswerAfterTheirOwnTool) {
   EXPECT_FALSE(runner.holds_tool());
 
   ASSERT_TRUE(first->wait_answer());
-  EXPECT_EQ(first->texts(), (std::vector<std::string>{"first-started\n", "first-input-closed\n",
-                                                      "Process terminated, exit code: 7"}));
+  EXPECT_EQ(first->texts(),
+            (std::vector<std::string>{"first-started\n", "first-input-closed\n", "Process terminated, exit code: 7"}));
   EXPECT_GT(first->answered_at(), second->answered_at());
 }
 
@@ -253,7 +253,8 @@ TEST(ToolBesideExecutable, IsTheToolFileInTheExecutablesFolder) {
   std::optional<std::filesystem::path> tool = tool_beside_executable();
   ASSERT_TRUE(tool);
   EXPECT_EQ(tool->filename(), "quarn");
-  EXPECT_TRUE(std::filesystem::equivalent(tool->parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path()));
+  EXPECT_TRUE(
+      std::filesystem::equivalent(tool->parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path()));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ const char* kExitFailed = "Process terminated, exit code: 1";
 TEST(RunQuarn, RelaysTheToolAndAnswersAfterItsLastLine) {
   Stage stage;
   const Json args = {"-p", "K2", "-l", "usb", "--storage_type", "ufs", "--batch_num", "2"};
-  DriverOutput out = stage.run({{0, {request(1, "run_quarn", {{"args", args}})}}},
-                               {"QUARN_SIM_STEP_MS=2", "QUARN_SIM_FAIL=2"});
+  DriverOutput out =
+      stage.run({{0, {request(1, "run_quarn", {{"args", args}})}}}, {"QUARN_SIM_STEP_MS=2", "QUARN_SIM_FAIL=2"});
   EXPECT_EQ(out.exit_code, 0);
   std::vector<std::string> events = out.events();
   ASSERT_GE(events.size(), 4u);
@@ -31,10 +31,10 @@ TEST(RunQuarn, RelaysTheToolAndAnswersAfterItsLastLine) {
   }
   EXPECT_EQ(results, 2);
 
-  EXPECT_EQ(out.console, (std::vector<std::string>{
-                             "Received args: [\"-p\", \"K2\", \"-l\", \"usb\", \"--storage_type\", \"ufs\", "
-                             "\"--batch_num\", \"2\"]",
-                             "Terminated with status: 1"}));
+  EXPECT_EQ(out.console,
+            (std::vector<std::string>{"Received args: [\"-p\", \"K2\", \"-l\", \"usb\", \"--storage_type\", \"ufs\", "
+                                      "\"--batch_num\", \"2\"]",
+                                      "Terminated with status: 1"}));
   // Every tool line also goes, unchanged, to the application's standard error.
   std::string relayed;
   for (std::size_t i = 0; i + 1 < events.size(); ++i) relayed += events[i];
@@ -49,7 +49,9 @@ TEST(RunQuarn, RefusalsAndStartFailures) {
     std::string error;  // a prefix
   };
   const std::vector<Case> cases = {
-      {"no tool beside the executable", false, {{"args", {"-p", "K2"}}},
+      {"no tool beside the executable",
+       false,
+       {{"args", {"-p", "K2"}}},
        "Failed to spawn quarn process: No such file or directory"},
       {"args missing", true, Json::object(), "missing required argument `args` for command `run_quarn`"},
       {"args not a list", true, {{"args", "-p K2"}}, "invalid argument `args` for command `run_quarn`"},
@@ -71,11 +73,12 @@ TEST(StopQuarn, WithinTheFirstSecondFailsAndTheToolStartsAnyway) {
   Stage stage;
   std::string before = running_tools();
   if (!before.empty()) GTEST_SKIP() << "a tool outside this test runs on this machine:\n" << before;
-  DriverOutput out = stage.run({{0, {request(1, "run_quarn", {{"args", {"--batch_num", "1"}}})}},
-                                {0.2, {request(2, "stop_quarn")}}},
-                               {"QUARN_SIM_STEP_MS=1"});
+  DriverOutput out =
+      stage.run({{0, {request(1, "run_quarn", {{"args", {"--batch_num", "1"}}})}}, {0.2, {request(2, "stop_quarn")}}},
+                {"QUARN_SIM_STEP_MS=1"});
   EXPECT_EQ(out.answer(2), (Json{{"id", 2}, {"error", "Failed to stop process: Error: taskkill command failed"}}))
-      << "tools running elsewhere on this machine:\n" << before;
+      << "tools running elsewhere on this machine:\n"
+      << before;
   int stop_line = out.event_index("[ERROR] Failed to terminate quarn.exe: Error: taskkill command failed");
   int argv_line = out.event_index("[INFO] argv: [\"--batch_num\",\"1\"]\n");
   ASSERT_GE(stop_line, 0);
@@ -182,8 +185,8 @@ TEST(OpenLogDirectory, FailureTexts) {
     bool logs_created;
   };
   const std::vector<Case> cases = {
-      {"a file named logs", "mkdir -p w && cd w && echo x > logs &&", true, "create log directory failed: Not a directory",
-       false},
+      {"a file named logs", "mkdir -p w && cd w && echo x > logs &&", true,
+       "create log directory failed: Not a directory", false},
       {"no file manager", "mkdir -p w && cd w &&", false, "open log directory failed: No such file or directory", true},
       {"working directory gone", "mkdir -p w/gone && cd w/gone && rmdir ../gone &&", true,
        "get log directory failed: get current directory failed: No such file or directory", false},

@@ -13,12 +13,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -28,13 +27,26 @@
 namespace {
 
 // Flags that take a value; the rest stand alone.
-const std::set<std::string> kValueFlags = {"-V",        "-p",          "-l",        "-d",         "--storage_type",
-                                           "--security_type", "-i",    "--batch_num", "--baudrate", "--serial",
-                                           "--host_ip", "--netmask",   "--gateway", "--board_ip", "--backup_part",
-                                           "--select_part", "--usb_port"};
+const std::set<std::string> kValueFlags = {"-V",
+                                           "-p",
+                                           "-l",
+                                           "-d",
+                                           "--storage_type",
+                                           "--security_type",
+                                           "-i",
+                                           "--batch_num",
+                                           "--baudrate",
+                                           "--serial",
+                                           "--host_ip",
+                                           "--netmask",
+                                           "--gateway",
+                                           "--board_ip",
+                                           "--backup_part",
+                                           "--select_part",
+                                           "--usb_port"};
 const std::set<std::string> kSwitches = {"--fetch_part", "--erase_scrub", "--reboot", "--boot_check"};
 // One comma-separated element per board.
-const std::vector<std::string> kPerBoardFlags = {"--baudrate", "--serial", "--host_ip",
+const std::vector<std::string> kPerBoardFlags = {"--baudrate", "--serial",  "--host_ip",
                                                  "--netmask",  "--gateway", "--board_ip"};
 
 void print(const std::string& text) {
@@ -80,8 +92,8 @@ std::string clock_now() {
 
 struct Board {
   int number = 0;
-  int step = 0;         // percent per tick
-  int progress = 0;     // last printed percentage
+  int step = 0;      // percent per tick
+  int progress = 0;  // last printed percentage
   bool fails = false;
   bool done = false;
   std::string uid;
