@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   for (int n = 1; n <= batch; ++n) {
     Board board;
     board.number = n;
-    board.step = 3 + (n * 5) % 4;  // boards run at slightly different speeds
+    board.step = 1 + n % 3;  // boards run at different speeds: 3 to 6 s at the default pace
     board.fails = failing.count(n) != 0;
     board.uid = uid_of(n);
     boards.push_back(board);
