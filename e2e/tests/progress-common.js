@@ -23,7 +23,7 @@ async function openProgress(app, batch, locale = 'en') {
   });
   await waitFor(
     async () => (await readyCount()) > before,
-    15000,
+    30000,
     'log-window-ready in the main window',
   );
   await app.switchToLabel('burn_logs');

@@ -26,17 +26,23 @@ after(async () => {
 // Runs in the page: watches frame gaps until stop() and reports them.
 const FRAME_MONITOR = `
   window.__frames = (() => {
-    let last = performance.now(), maxGap = 0, over50 = 0, frames = 0, on = true;
+    let last = performance.now(), on = true;
+    const gaps = [];
     const tick = (now) => {
-      const gap = now - last;
-      if (gap > maxGap) maxGap = gap;
-      if (gap > 50) over50++;
-      frames++;
+      gaps.push(now - last);
       last = now;
       if (on) requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
-    return { stop: () => { on = false; return { maxGap: Math.round(maxGap), over50, frames }; } };
+    const at = (sorted, q) => (sorted.length ? Math.round(sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]) : 0);
+    return {
+      stop: () => {
+        on = false;
+        const sorted = gaps.slice().sort((a, b) => a - b);
+        return { frames: gaps.length, over50: gaps.filter((g) => g > 50).length,
+                 p50: at(sorted, 0.5), p95: at(sorted, 0.95), maxGap: Math.round(sorted[sorted.length - 1] || 0) };
+      },
+    };
   })();`;
 
 test('200,000 lines delivered as events are all applied in order, the log follows the last one', async () => {
@@ -47,7 +53,7 @@ test('200,000 lines delivered as events are all applied in order, the log follow
     const long = 'x'.repeat(400);
     const make = (i) => {
       switch (i % 10) {
-        case 0: return 'Board ' + (1 + (i % 8)) + ' burn progress ' + ((i / N) * 100).toFixed(1) + '%\\r';
+        case 0: return 'Board ' + (1 + ((i / 10) % 8)) + ' burn progress ' + ((i / N) * 100).toFixed(1) + '%\\r';
         case 1: return '[ERROR] line ' + i + ' failed to answer\\n';
         case 2: return '[WARNING] line ' + i + ' slow\\n';
         case 3: return '[INFO] line ' + i + ' ' + long + '\\n';
@@ -90,7 +96,7 @@ test('200,000 lines delivered as events are all applied in order, the log follow
   // The last progress line of every board was applied.
   const rows = await boards(app);
   assert.equal(rows.length, 8);
-  // Board b's last line is i = N - 10 + ... ; every board saw a value near 100 %.
+  // The last progress line of each board comes within the last 80 lines: near 100 %.
   for (const row of rows) assert.match(row.bar, /^(99|100)%$/, JSON.stringify(rows));
 });
 
@@ -111,7 +117,8 @@ test('a search over 200,000 entries answers without freezing the window', async 
     (async () => {
       const shown = () => Number(area.dataset.shown);
       const out = {};
-      out.fullScanMs = await timed('line 19999', () => shown() === 11);
+      // "line 19999" is in lines 19999 and 199991..199999 (199990 is a progress line).
+      out.fullScanMs = await timed('line 19999', () => shown() === 10);
       out.narrowMs = await timed('line 199999', () => shown() === 1);
       out.wideMs = await timed('error', () => shown() === 20000);
       out.clearMs = await timed('', () => shown() === 200000);
@@ -121,6 +128,14 @@ test('a search over 200,000 entries answers without freezing the window', async 
   figures.search = result;
   assert.equal((await counts(app)).shown, TOTAL);
   assert.ok(result.fullScanMs < 5000, JSON.stringify(result));
+});
+
+test('with 200,000 entries kept, an idle window draws its frames', async () => {
+  figures.idle = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    ${FRAME_MONITOR}
+    setTimeout(() => done(window.__frames.stop()), 2000);`);
+  assert.ok(figures.idle.frames > 20, JSON.stringify(figures.idle));
 });
 
 test('typing into the search field through WebDriver stays responsive', async () => {

@@ -23,7 +23,9 @@ test('a batch of 2 shows two running boards at 0 %', async () => {
     { name: 'Board 1', bar: '0%', status: 'Running', state: 'running' },
     { name: 'Board 2', bar: '0%', status: 'Running', state: 'running' },
   ]);
-  assert.equal(await app.driver.getTitle(), 'Burning Progress');
+  const frame = app.windows().find((w) => w.title === 'Burning Progress');
+  assert.ok(frame, JSON.stringify(app.windows()));
+  assert.deepEqual([frame.width, frame.height], [800, 600]);
 });
 
 test('burn_logs lines move the bars, set results and are logged with their types', async () => {

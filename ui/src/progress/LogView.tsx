@@ -1,12 +1,15 @@
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { theme } from "antd";
-import { useCallback, useLayoutEffect, useRef } from "react";
+import { useCallback, useLayoutEffect, useReducer, useRef, useState } from "react";
 import type { EntryType } from "./lines";
 import type { LogRecord } from "./feed";
+import { HeightIndex } from "./heightIndex";
 
 /** Auto-scroll follows while the bottom is at most this far away. */
 export const STICK_DISTANCE = 50;
+/** One line of 14 px text at line height 1.5. */
 const ROW_ESTIMATE = 21;
+/** Rows drawn beyond each edge of the visible part. */
+const OVERSCAN = 10;
 
 export function isNearBottom(el: {
   scrollHeight: number;
@@ -17,14 +20,20 @@ export function isNearBottom(el: {
 }
 
 interface LogViewProps {
-  /** Shown entries; may be the same array with more items than before. */
+  /** Shown entries; the same array may come back with more items. */
   items: LogRecord[];
   count: number;
+  /** Changes whenever the shown list was replaced rather than extended. */
+  listId: string;
   /** Changes whenever the content may have changed. */
   revision: number;
 }
 
-export default function LogView({ items, count, revision }: LogViewProps) {
+/**
+ * The log area. Only the rows in view are in the document; the heights of the
+ * others are estimated until they have been drawn once (long lines wrap).
+ */
+export default function LogView({ items, count, listId, revision }: LogViewProps) {
   const { token } = theme.useToken();
   const colours: Record<EntryType, string> = {
     error: token.colorError,
@@ -34,66 +43,114 @@ export default function LogView({ items, count, revision }: LogViewProps) {
     info: token.colorText,
   };
   const scrollRef = useRef<HTMLDivElement>(null);
+  const blockRef = useRef<HTMLDivElement>(null);
   const stick = useRef(true);
+  const [view, setView] = useState({ top: 0, height: 600 });
+  const [, remeasured] = useReducer((x: number) => x + 1, 0);
 
-  const virtualizer = useVirtualizer({
-    count,
-    getScrollElement: () => scrollRef.current,
-    estimateSize: () => ROW_ESTIMATE,
-    getItemKey: (i) => items[i]?.key ?? i,
-    overscan: 12,
-  });
+  const index = useRef<{ id: string; heights: HeightIndex } | null>(null);
+  if (index.current === null || index.current.id !== listId || index.current.heights.length > count) {
+    const heights = new HeightIndex(ROW_ESTIMATE);
+    heights.reset(count);
+    index.current = { id: listId, heights };
+  } else {
+    index.current.heights.grow(count);
+  }
+  const heights = index.current.heights;
+
+  const first = count === 0 ? 0 : Math.max(0, heights.indexAt(view.top) - OVERSCAN);
+  const last = count === 0 ? -1 : Math.min(count - 1, heights.indexAt(view.top + view.height) + OVERSCAN);
+  const total = heights.total();
 
   const onScroll = useCallback(() => {
     const el = scrollRef.current;
-    if (el) stick.current = isNearBottom(el);
+    if (!el) return;
+    stick.current = isNearBottom(el);
+    setView((v) =>
+      v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight },
+    );
   }, []);
 
-  const total = virtualizer.getTotalSize();
-  // Follow the bottom after new rows, and again when measuring them made the
-  // content taller.
+  // Follow the size of the area itself.
   useLayoutEffect(() => {
     const el = scrollRef.current;
-    if (el && stick.current && el.scrollHeight - el.scrollTop - el.clientHeight > 0) {
-      el.scrollTop = el.scrollHeight;
-    }
-  }, [revision, count, total]);
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => onScroll());
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [onScroll]);
 
-  const rows = virtualizer.getVirtualItems();
+  // After each draw: record the real heights of the drawn rows; keep the rows in
+  // view where they were (or keep following the bottom); then follow new lines.
+  useLayoutEffect(() => {
+    const el = scrollRef.current;
+    const block = blockRef.current;
+    if (!el || !block) return;
+    let changed = false;
+    let above = 0;
+    const anchor = heights.indexAt(el.scrollTop);
+    for (const child of block.children) {
+      const i = Number((child as HTMLElement).dataset.index);
+      if (!(i < heights.length)) continue;
+      const delta = heights.set(i, (child as HTMLElement).offsetHeight);
+      if (delta !== 0) {
+        changed = true;
+        if (i < anchor) above += delta;
+      }
+    }
+    const before = el.scrollTop;
+    if (stick.current) {
+      if (el.scrollHeight - el.scrollTop - el.clientHeight > 0 || changed) {
+        el.scrollTop = el.scrollHeight;
+      }
+    } else if (above !== 0) {
+      el.scrollTop += above;
+    }
+    if (el.scrollTop !== before) {
+      // Draw the rows of the new position now, not after the scroll event.
+      setView({ top: el.scrollTop, height: el.clientHeight });
+    } else if (changed) {
+      remeasured();
+    }
+  });
+
+  const rows: JSX.Element[] = [];
+  for (let i = first; i <= last; i++) {
+    const entry = items[i];
+    if (!entry) continue;
+    rows.push(
+      <div
+        key={entry.key}
+        data-index={i}
+        className="logs-entry"
+        data-type={entry.type}
+        style={{ color: colours[entry.type] }}
+      >
+        {entry.message}
+      </div>,
+    );
+  }
+
   return (
     <div
       ref={scrollRef}
       className="logs-area"
       data-testid="log-area"
       data-shown={count}
+      data-revision={revision}
       onScroll={onScroll}
     >
       <div style={{ height: total, position: "relative", width: "100%" }}>
         <div
+          ref={blockRef}
           style={{
             position: "absolute",
-            top: 0,
+            top: heights.offset(first),
             left: 0,
             width: "100%",
-            transform: `translateY(${rows[0]?.start ?? 0}px)`,
           }}
         >
-          {rows.map((row) => {
-            const entry = items[row.index];
-            if (!entry) return null;
-            return (
-              <div
-                key={row.key}
-                data-index={row.index}
-                ref={virtualizer.measureElement}
-                className="logs-entry"
-                data-type={entry.type}
-                style={{ color: colours[entry.type] }}
-              >
-                {entry.message}
-              </div>
-            );
-          })}
+          {rows}
         </div>
       </div>
     </div>

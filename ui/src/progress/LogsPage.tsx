@@ -152,7 +152,12 @@ export default function LogsPage() {
           {t("common.clearLogs")}
         </Button>
       </div>
-      <LogView items={shown} count={count} revision={feed.revision} />
+      <LogView
+        items={shown}
+        count={count}
+        listId={`${feed.epoch}\u0000${search}`}
+        revision={feed.revision}
+      />
       <div className="logs-bottom">
         <Button type="primary" onClick={openLogDirectory} data-testid="open-log-dir">
           {t("burn.openLogDir")}
