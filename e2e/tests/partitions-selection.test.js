@@ -68,6 +68,17 @@ test('a TVLM product with storage ufs offers miniboot_flash, miniboot_ufs and uf
   assert.equal(ui.flagValue(argv, '--storage_type'), 'ufs');
 });
 
+test('TVLM300 reads the description in img_packages below the chosen directory', async () => {
+  await ui.choose(app, 'product-select', 'TVLM300');
+  await ui.pasteImageText(app, path.join(app.stage, 'samples', 'images', 'tvlm300'));
+  await ui.toggleOption(app, 'burnSpecifiedPartition');
+  // eMMC first, then NAND; a name in both sections is offered twice.
+  await ui.waitOffered(app, 'burnPartitions', ['miniboot', 'kernel', 'rootfs', 'miniboot', 'kernel', 'rootfs']);
+  await ui.tick(app, 'burnPartitions', 'rootfs');
+  await ui.tick(app, 'burnPartitions', 'kernel');
+  assert.deepEqual((await ui.storedSettings(app)).specifiedPartitionList, ['kernel', 'rootfs']);
+});
+
 test('a directory without a partition description shows the warning notification', async () => {
   const empty = fs.mkdtempSync(path.join(os.tmpdir(), 'quarn-e2e-no-gpt-'));
   try {

@@ -16,7 +16,8 @@ async function click(app, element) {
 
 /** Waits for the burn page to have loaded its configuration (the product list is filled). */
 async function burnPageReady(app) {
-  await app.switchToLabel('main');
+  // A loaded machine (parallel builds) may take a while to show the first page.
+  await app.switchToLabel('main', 30000);
   await waitFor(async () => (await app.driver.findElements(css('[data-testid="start-button"]'))).length > 0, 15000, 'the burn page');
 }
 
