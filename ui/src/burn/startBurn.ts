@@ -9,7 +9,9 @@ import type { BurnSettings } from "./settings";
 export const LOG_WINDOW_LABEL = "burn_logs";
 export const LOG_WINDOW_READY_EVENT = "log-window-ready";
 export const REFRESH_STATUS_EVENT = "refresh-status";
-export const LOG_WINDOW_READY_TIMEOUT_MS = 5000;
+// The wait ends as soon as the window reports ready; the bound only matters when it never
+// does. A loaded machine was seen to take 7 s to bring a new window up.
+export const LOG_WINDOW_READY_TIMEOUT_MS = 20000;
 
 export interface LogWindowRequest {
   batchNum: number;
