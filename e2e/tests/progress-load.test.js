@@ -127,7 +127,7 @@ test('a search over 200,000 entries answers without freezing the window', async 
     })();`);
   figures.search = result;
   assert.equal((await counts(app)).shown, TOTAL);
-  assert.ok(result.fullScanMs < 5000, JSON.stringify(result));
+  assert.ok(result.fullScanMs < 10000, JSON.stringify(result));
 });
 
 test('with 200,000 entries kept, an idle window draws its frames', async () => {

@@ -182,7 +182,9 @@ describe("LogsPage", () => {
 
     act(() => listeners.get("refresh-status")!({ batchNum: "x", locale: "en" }));
     await waitFor(() => expect(boardText(1).name).toBe("Board 1"));
-    expect(errors).toHaveBeenCalledWith("initBoards: batchNum must be a positive integer");
+    await waitFor(() =>
+      expect(errors).toHaveBeenCalledWith("initBoards: batchNum must be a positive integer"),
+    );
     expect(document.querySelectorAll(".logs-board")).toHaveLength(1);
 
     act(() => listeners.get("refresh-status")!({ batchNum: "2", locale: "" }));

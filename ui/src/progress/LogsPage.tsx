@@ -14,6 +14,7 @@ import "./LogsPage.css";
 export const LOG_EVENT = "burn_logs";
 export const REFRESH_EVENT = "refresh-status";
 export const READY_EVENT = "log-window-ready";
+const SEARCH_SLICE_MS = 12;
 
 interface RefreshPayload {
   batchNum?: unknown;
@@ -127,7 +128,15 @@ export default function LogsPage() {
     }
   };
 
-  const shown = filterRef.current.apply(feed.entries, feed.epoch, search);
+  // A search over a long log is scanned in slices, one per frame, so the
+  // window keeps drawing while the matches come in.
+  const shown = filterRef.current.apply(feed.entries, feed.epoch, search, SEARCH_SLICE_MS);
+  const scanPending = filterRef.current.pending;
+  useEffect(() => {
+    if (!scanPending) return;
+    const id = requestAnimationFrame(() => rerender());
+    return () => cancelAnimationFrame(id);
+  });
   const count = shown.length;
   const boards = feed.boards;
   // Board rows re-render only when a board changed, not on every batch.

@@ -132,6 +132,25 @@ describe("EntryFilter", () => {
     expect(f.apply(entries, 0, "error 1").map((e) => e.key)).toEqual([0, 1, 3, 4]);
   });
 
+  it("cuts a long scan into slices and finishes it on later calls", () => {
+    let clock = 0;
+    // Every clock read costs 1 ms: a 1 ms budget ends a slice at the first check.
+    const f = new EntryFilter(() => clock++);
+    const entries = Array.from({ length: 5000 }, (_, i) => rec(i % 2 ? `odd ${i}` : `even ${i}`, i));
+    let hits = f.apply(entries, 0, "ODD", 1);
+    expect(f.pending).toBe(true);
+    expect(hits.length).toBe(512);
+    let calls = 1;
+    while (f.pending) {
+      hits = f.apply(entries, 0, "ODD", 1);
+      calls++;
+    }
+    expect(calls).toBe(5);
+    expect(hits.map((e) => e.key)).toEqual(entries.filter((e) => e.key % 2).map((e) => e.key));
+    // Without a budget it is never left pending.
+    expect(new EntryFilter(() => clock++).apply(entries, 0, "even").length).toBe(2500);
+  });
+
   it("starts over after a clear even at the same length", () => {
     const f = new EntryFilter();
     expect(f.apply([rec("x1", 0)], 0, "x")).toHaveLength(1);

@@ -141,7 +141,9 @@ export class LogFeed {
 
 /**
  * Incremental filter over a growing entry list: while the search text and
- * the list stay the same, only newly appended entries are examined.
+ * the list stay the same, only newly appended entries are examined. A scan
+ * may be cut into slices of a time budget; `pending` then says that older
+ * entries still wait to be examined.
  */
 export class EntryFilter {
   private search = "";
@@ -149,7 +151,13 @@ export class EntryFilter {
   private scanned = 0;
   private result: LogRecord[] = [];
 
-  apply(entries: LogRecord[], epoch: number, search: string): LogRecord[] {
+  constructor(private readonly now: () => number = () => performance.now()) {}
+
+  /** True while the last apply() left entries unexamined. */
+  pending = false;
+
+  apply(entries: LogRecord[], epoch: number, search: string, budgetMs = Infinity): LogRecord[] {
+    this.pending = false;
     if (search === "") return entries;
     const needle = search.toLowerCase();
     if (epoch !== this.epoch || this.scanned > entries.length) {
@@ -164,12 +172,19 @@ export class EntryFilter {
         this.restart(search, epoch);
       }
     }
-    for (let i = this.scanned; i < entries.length; i++) {
+    const start = this.now();
+    let i = this.scanned;
+    for (; i < entries.length; i++) {
       const e = entries[i];
       const lower = e.lower ?? (e.lower = e.message.toLowerCase());
       if (lower.includes(needle)) this.result.push(e);
+      if ((i & 1023) === 1023 && this.now() - start >= budgetMs) {
+        i++;
+        break;
+      }
     }
-    this.scanned = entries.length;
+    this.scanned = i;
+    this.pending = i < entries.length;
     // The same array may come back longer: callers re-render on the feed's
     // revision, not on the array's identity.
     return this.result;
