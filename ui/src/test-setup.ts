@@ -28,3 +28,14 @@ if (!("ResizeObserver" in window)) {
 import { configure } from "@testing-library/react";
 
 configure({ asyncUtilTimeout: 5000 });
+
+// Notifications live outside the rendered tree: close the ones a test left open
+// and wait until they are gone, so the next test starts with none on screen.
+afterEach(async () => {
+  if (!document.querySelector(".ant-notification-notice")) return;
+  const { notification } = await import("antd");
+  notification.destroy();
+  for (let i = 0; i < 100 && document.querySelector(".ant-notification-notice"); i++) {
+    await new Promise((r) => setTimeout(r, 20));
+  }
+});
