@@ -7,7 +7,9 @@
 #include "host/diagnostic_logger.h"
 #include "host/gtk/app_window.h"
 #include "host/gtk/asset_scheme.h"
+#ifdef QUARN_AUTOMATION_SUPPORT
 #include "host/gtk/automation.h"
+#endif
 #include "host/gtk/host_operations.h"
 #include "host/gtk/navigation_policy.h"
 #include "host/origin_policy.h"
@@ -90,7 +92,11 @@ bool HostCore::start(std::string& error) {
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(context_, catalog_);
+#ifdef QUARN_AUTOMATION_SUPPORT
   if (config_.automation) enable_automation(*this);
+#else
+  config_.automation = false;  // compiled into the test build only
+#endif
 
   if (config_.icon.size > 0 &&
       config_.icon.rgba.size() == static_cast<std::size_t>(config_.icon.size) * config_.icon.size * 4) {
