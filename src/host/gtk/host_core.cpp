@@ -1,6 +1,7 @@
 #include "host/gtk/host_core.h"
 
 #include <algorithm>
+#include <csignal>
 #include <system_error>
 #include <utility>
 
@@ -49,6 +50,10 @@ HostCore::~HostCore() {
 }
 
 bool HostCore::start(std::string& error) {
+  // The tool's lines are copied to standard error, which a desktop start may leave as a
+  // closed pipe: a failed write must not end the application. Children get the default
+  // disposition back when they start.
+  std::signal(SIGPIPE, SIG_IGN);
   if (!gtk_init_check(nullptr, nullptr)) {
     error = "cannot open the display";
     return false;
