@@ -50,7 +50,7 @@ async function counts(app) {
   return app.driver.executeScript(`
     const page = document.querySelector('.logs-page');
     const area = document.querySelector('.logs-area');
-    return page && area ? { total: Number(page.dataset.total), shown: Number(area.dataset.shown) } : null;`);
+    return page && area ? { total: Number(area.dataset.total), shown: Number(area.dataset.shown) } : null;`);
 }
 
 /** Sends burn_logs lines through the window host, from the current window to every listener. */

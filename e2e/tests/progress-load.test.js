@@ -61,7 +61,7 @@ test('200,000 lines delivered as events are all applied in order, the log follow
       }
     };
     const deliver = window.__quarnHost.deliver;
-    const page = document.querySelector('.logs-page');
+    const page = document.querySelector('.logs-area');
     const t0 = performance.now();
     let i = 0, pushedAt = 0;
     const push = () => {
@@ -175,7 +175,6 @@ test('scrolled up by more than 50 px the log stays put; back at the bottom it fo
 
 test('lines through the window host itself: 20,000 events emitted from the main window', async () => {
   const N = 20000;
-  await app.driver.executeScript('document.querySelector(".logs-page") && null');
   const before = (await counts(app)).total;
   await app.switchToLabel('main');
   await app.driver.manage().setTimeouts({ script: 300000 });

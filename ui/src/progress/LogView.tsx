@@ -23,17 +23,17 @@ interface LogViewProps {
   /** Shown entries; the same array may come back with more items. */
   items: LogRecord[];
   count: number;
+  /** Entries kept, shown or not. */
+  total: number;
   /** Changes whenever the shown list was replaced rather than extended. */
   listId: string;
-  /** Changes whenever the content may have changed. */
-  revision: number;
 }
 
 /**
  * The log area. Only the rows in view are in the document; the heights of the
  * others are estimated until they have been drawn once (long lines wrap).
  */
-export default function LogView({ items, count, listId, revision }: LogViewProps) {
+export default function LogView({ items, count, total: kept, listId }: LogViewProps) {
   const { token } = theme.useToken();
   const colours: Record<EntryType, string> = {
     error: token.colorError,
@@ -137,7 +137,7 @@ export default function LogView({ items, count, listId, revision }: LogViewProps
       className="logs-area"
       data-testid="log-area"
       data-shown={count}
-      data-revision={revision}
+      data-total={kept}
       onScroll={onScroll}
     >
       <div style={{ height: total, position: "relative", width: "100%" }}>

@@ -80,7 +80,7 @@ async function push(...lines: string[]) {
   act(() => lines.forEach((l) => h(l)));
   // Lines are applied on the next frame.
   await waitFor(() =>
-    expect(Number(document.querySelector(".logs-page")!.getAttribute("data-total"))).toBeGreaterThanOrEqual(
+    expect(Number(document.querySelector(".logs-area")!.getAttribute("data-total"))).toBeGreaterThanOrEqual(
       lines.length,
     ),
   );

@@ -119,14 +119,14 @@ export default function LogsPage() {
     };
   }, []);
 
-  const openLogDirectory = async () => {
+  async function openLogDirectory() {
     try {
       const answer = await invoke("open_log_directory");
       logger.info(answer);
     } catch (e) {
       logger.error("Open Log Directory failed:", e);
     }
-  };
+  }
 
   // A search over a long log is scanned in slices, one per frame, so the
   // window keeps drawing while the matches come in.
@@ -145,9 +145,9 @@ export default function LogsPage() {
     [boards],
   );
 
-  return (
-    <div className="logs-page" data-total={feed.entries.length}>
-      <div className="logs-boards">{boardRows}</div>
+  // The controls do not depend on the log: a batch of lines leaves them alone.
+  const controls = useMemo(
+    () => (
       <div className="logs-controls">
         <Input
           allowClear
@@ -161,12 +161,11 @@ export default function LogsPage() {
           {t("common.clearLogs")}
         </Button>
       </div>
-      <LogView
-        items={shown}
-        count={count}
-        listId={`${feed.epoch}\u0000${search}`}
-        revision={feed.revision}
-      />
+    ),
+    [search, t, feed],
+  );
+  const bottom = useMemo(
+    () => (
       <div className="logs-bottom">
         <Button type="primary" onClick={openLogDirectory} data-testid="open-log-dir">
           {t("burn.openLogDir")}
@@ -175,6 +174,23 @@ export default function LogsPage() {
           {t("burn.stopAll")}
         </Button>
       </div>
+    ),
+    // `t` changes with the language.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [t],
+  );
+
+  return (
+    <div className="logs-page">
+      <div className="logs-boards">{boardRows}</div>
+      {controls}
+      <LogView
+        items={shown}
+        count={count}
+        total={feed.entries.length}
+        listId={`${feed.epoch}\u0000${search}`}
+      />
+      {bottom}
     </div>
   );
 }
