@@ -50,6 +50,7 @@ int run_helper(const std::string& mode, std::vector<std::string> args) {
   }
   if (mode == "wait-stdin") {
     // Reads its input to the end, then says so: alive for as long as the pipe is open.
+    write_all(out, "waiting\n");
     char buffer[256];
     DWORD got = 0;
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

@@ -87,7 +87,7 @@ TEST(StartChild, InputIsAPipeThatEndsWhenClosed) {
   EXPECT_EQ(output.wait_for(500ms), std::future_status::timeout) << "the child ended before its input closed";
   child->close_standard_input();
   ASSERT_EQ(output.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(output.get(), "input ended\n");
+  EXPECT_EQ(output.get(), "waiting\ninput ended\n");
   EXPECT_EQ(read_to_end(child->standard_error()), "");
   std::optional<int> code;
   ASSERT_TRUE(child->wait(code, error)) << error;
@@ -149,6 +149,13 @@ TEST(EndAllChildren, EndsEveryRunningChild) {
   auto first = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
   auto second = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
   ASSERT_TRUE(first && second) << error;
+  // Both running (not still starting up) before they are ended.
+  for (auto* child : {first.get(), second.get()}) {
+    char buffer[8];
+    std::string ignored;
+    ASSERT_EQ(child->standard_output().read(buffer, sizeof buffer, ignored), 8);
+    ASSERT_EQ(std::string(buffer, 8), "waiting\n");
+  }
   auto waited = std::async(std::launch::async, [&] {
     std::optional<int> a, b;
     std::string e;

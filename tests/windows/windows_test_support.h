@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -129,7 +130,15 @@ class DriverSession {
     info.dwFlags = STARTF_USESTDHANDLES;
     info.hStdInput = in_read;
     info.hStdOutput = out_write;
-    info.hStdError = GetStdHandle(STD_ERROR_HANDLE);  // the driver's diagnostics go to the test log
+    // A file, not the test's own standard error: under Wine a program that the driver
+    // leaves running (explorer) inherits the driver's error stream at the Unix level and
+    // would keep the test's open, and CTest waits for it to close.
+    static std::atomic<int> sessions{0};
+    errors_file_ = fs::temp_directory_path() /
+                   ("quarn-driver-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++sessions) + ".txt");
+    HANDLE nul = CreateFileW(errors_file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             &inherit, CREATE_ALWAYS, 0, nullptr);
+    info.hStdError = nul;
     std::wstring command = to_wide(platform::windows_command_line(to_utf8(driver.native()), {}));
     PROCESS_INFORMATION process{};
     std::wstring cwd = working_directory.native();
@@ -137,6 +146,7 @@ class DriverSession {
                               cwd.c_str(), &info, &process) != 0;
     CloseHandle(in_read);
     CloseHandle(out_write);
+    CloseHandle(nul);
     if (!started_) return;
     process_ = process.hProcess;
     CloseHandle(process.hThread);
@@ -149,6 +159,8 @@ class DriverSession {
       if (WaitForSingleObject(process_, 30000) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
       CloseHandle(process_);
     }
+    std::error_code ignored;
+    fs::remove(errors_file_, ignored);
     if (!reader_.joinable()) return;
     // A grandchild that kept the driver's output open would block the reader for good:
     // leave it behind rather than hang (the test has failed by then).
@@ -248,6 +260,7 @@ class DriverSession {
   };
 
   std::shared_ptr<State> state_;
+  fs::path errors_file_;
   bool started_ = false;
   HANDLE input_ = nullptr;
   HANDLE process_ = nullptr;
