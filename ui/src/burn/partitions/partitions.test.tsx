@@ -14,6 +14,7 @@ vi.mock("../../host", async () => (await import("../testHost")).fakeHost.api);
 await import("../../shell/i18n");
 const { default: BurnPage } = await import("../BurnPage");
 const { default: logger } = await import("../../shell/logger");
+const { toast } = await import("../../shell/toast");
 const { BURN_CONFIG_KEY, createDefaultSettings } = await import("../settings");
 
 const stored = () => JSON.parse(localStorage.getItem(BURN_CONFIG_KEY) ?? "null");
@@ -202,11 +203,14 @@ describe("an empty answer", () => {
   it("empties the groups without a notification and keeps the selections", async () => {
     storeRecord({ imgFiles: [{ path: "/img/k2" }], partBackup: true, backupPartList: ["system"] });
     fakeHost.commands.get_storage_partitions = async () => [];
+    // Asked of the toast helper itself: a notice of an earlier test may still be fading out.
+    const warnings = vi.spyOn(toast, "warning");
     await renderLoaded();
     await waitFor(() => expect(logger.warning).toHaveBeenCalledWith("No valid partitions found"));
     expect(dirPaths()).toEqual(["/img/k2"]);
     expect(offered("backupPartitions")).toEqual([]);
-    expect(document.querySelector(".ant-notification-notice")).toBeNull();
+    expect(warnings).not.toHaveBeenCalled();
+    warnings.mockRestore();
     expect(stored().backupPartList).toEqual(["system"]);
   });
 });
