@@ -276,10 +276,11 @@ TEST(InstallDriver, BatchScriptStartsThroughCmdInItsOwnConsole) {
   DriverSession driver(install.driver(), install.work());
   driver.call(1, "install_driver", {{"driverName", "USB Driver (ADB, Fastboot, DFU)"}});
   EXPECT_EQ(driver.until_answer(1).back().value("ok", Json()), "Driver installation successful");
+  // One console at a time: Wine sometimes stalls creating two at once.
+  EXPECT_TRUE(eventually([&] { return fs::exists(scripts / "installed.txt"); })) << "the install script did not run";
   driver.call(2, "uninstall_driver", {{"driverName", "USB Driver (ADB, Fastboot, DFU)"}});
   EXPECT_EQ(driver.until_answer(2).back().value("ok", Json()), "Driver uninstallation successful");
-  EXPECT_TRUE(eventually([&] { return fs::exists(scripts / "installed.txt") && fs::exists(scripts / "removed.txt"); }))
-      << "the scripts did not run";
+  EXPECT_TRUE(eventually([&] { return fs::exists(scripts / "removed.txt"); })) << "the uninstall script did not run";
 }
 
 // pnputil is found the way CreateProcessW finds a bare name, the application's folder
