@@ -147,6 +147,7 @@ TEST(OpenLogDirectory, CreatesLogsUnderTheWorkingDirectory) {
     std::vector<Json> lines = driver.until_answer(1);
     EXPECT_EQ(lines.back().dump(), R"({"id":1,"ok":null})");
     EXPECT_EQ(driver.exit_code(), 0u);
+    end_children_named(driver.process_id(), L"explorer.exe");
   }
   EXPECT_TRUE(fs::is_directory(install.work() / "logs"));
   EXPECT_FALSE(fs::exists(install.folder() / "logs"));

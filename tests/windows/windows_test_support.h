@@ -5,6 +5,7 @@
 // installer or pnputil), and a session with bridge-driver.exe over pipes.
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,7 @@ class DriverSession {
   }
 
   bool started() const { return started_; }
+  DWORD process_id() const { return process_ != nullptr ? GetProcessId(process_) : 0; }
 
   void send(const Json& request) {
     std::string line = request.dump() + "\n";
@@ -266,6 +268,23 @@ class DriverSession {
   HANDLE process_ = nullptr;
   std::thread reader_;
 };
+
+// Ends the programs named `image` that process `parent` started (a file manager that
+// never exits under Wine would otherwise outlive the test and hold CTest's pipe).
+inline void end_children_named(DWORD parent, const std::wstring& image) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID != parent || _wcsicmp(entry.szExeFile, image.c_str()) != 0) continue;
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+      TerminateProcess(process, 0);
+      CloseHandle(process);
+    }
+  }
+  CloseHandle(snapshot);
+}
 
 // The burn_logs payloads among driver lines, in order.
 inline std::vector<std::string> burn_logs(const std::vector<Json>& lines) {
