@@ -189,7 +189,9 @@ test('lines through the window host itself: 20,000 events emitted from the main 
       all.push(post({ kind: 'host', op: 'event.emit', args: { event: 'burn_logs', payload: 'host line ' + i + '\\n', target: 'burn_logs' } }));
     Promise.all(all).then(() => done(Math.round(performance.now() - t0)), (e) => done('error ' + e.message));`, N);
   await app.switchToLabel('burn_logs');
-  await waitFor(async () => (await counts(app)).total === before + N, 120000, 'every host line');
+  // At least: a line of the previous test may still have been in the queue when `before`
+  // was read. Lost or reordered host lines fail the order check below.
+  await waitFor(async () => (await counts(app)).total >= before + N, 120000, 'every host line');
   figures.host = { lines: N, emitAnsweredMs: sent, appliedMs: Date.now() - t0 };
   const order = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
