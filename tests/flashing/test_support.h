@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bridge/command.h"
-#include "support/temp_files.h"
+#include "support/test_files.h"
 
 namespace quarn::testing {
 
@@ -22,31 +22,6 @@ inline std::filesystem::path write_tool(const std::filesystem::path& dir, const 
   std::filesystem::path path = dir / name;
   write_file(path, "#!/bin/sh\n" + body + "\n", true);
   return path;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Processes named like the tool that run now ("pid: command line" each), for messages of
-// tests that expect none.
-inline std::string running_tools() {
-  std::string found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::string comm, cmdline;
-    try {  // a process may end while it is looked at
-      comm = read_file(entry.path() / "comm");
-      cmdline = read_file(entry.path() / "cmdline");
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (comm != "quarn\n") continue;
-    for (char& c : cmdline) c = c == '\0' ? ' ' : c;
-    found += entry.path().filename().string() + ": " + cmdline + "\n";
-  }
-  return found;
 }
 
 // Records `burn_logs` payloads, and the answer, with the time each arrived.

@@ -10,35 +10,10 @@
 #include <vector>
 
 #include "bridge/json.h"
-#include "support/temp_files.h"
+#include "support/test_files.h"
 #include "platform/process.h"
 
 namespace quarn::testing {
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Processes named like the tool that run now ("pid: command line" each), for messages of
-// tests that expect none.
-inline std::string running_tools() {
-  std::string found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::string comm, cmdline;
-    try {  // a process may end while it is looked at
-      comm = read_file(entry.path() / "comm");
-      cmdline = read_file(entry.path() / "cmdline");
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (comm != "quarn\n") continue;
-    for (char& c : cmdline) c = c == '\0' ? ' ' : c;
-    found += entry.path().filename().string() + ": " + cmdline + "\n";
-  }
-  return found;
-}
 
 // Single quotes for sh.
 inline std::string sh_quote(const std::string& text) {
