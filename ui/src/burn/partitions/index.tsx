@@ -140,44 +140,32 @@ export function usePartitionExtension(api: BurnPageApi): BurnExtension {
 
   return {
     slots: {
-      burnAreas: (
-        <PartitionGroup
-          testId="group-burnAreas"
-          items={groupItems.burnAreas(disks)}
-          selected={s.specifiedDiskList}
-          columns={GROUP_COLUMNS.burnAreas}
-          onToggle={toggleDisk}
-        />
-      ),
-      backupAreas: (
-        <PartitionGroup
-          testId="group-backupAreas"
-          items={groupItems.backupAreas(disks)}
-          selected={s.specifiedDiskList}
-          columns={GROUP_COLUMNS.backupAreas}
-          onToggle={toggleDisk}
-        />
-      ),
-      burnPartitions: (
-        <PartitionGroup
-          testId="group-burnPartitions"
-          items={groupItems.burnPartitions(supportPartOptions)}
-          selected={s.specifiedPartitionList}
-          columns={GROUP_COLUMNS.burnPartitions}
-          onToggle={togglePartition}
-        />
-      ),
-      backupPartitions: (
-        <PartitionGroup
-          testId="group-backupPartitions"
-          items={groupItems.backupPartitions(supportPartOptions)}
-          selected={s.backupPartList}
-          columns={GROUP_COLUMNS.backupPartitions}
-          onToggle={toggleBackupPartition}
-        />
-      ),
+      burnAreas: group("burnAreas", disks, s.specifiedDiskList, toggleDisk),
+      backupAreas: group("backupAreas", disks, s.specifiedDiskList, toggleDisk),
+      burnPartitions: group("burnPartitions", supportPartOptions, s.specifiedPartitionList, togglePartition),
+      backupPartitions: group("backupPartitions", supportPartOptions, s.backupPartList, toggleBackupPartition),
     },
     onProductEntryApplied,
     reviseSettings,
   };
+}
+
+type GroupName = keyof typeof GROUP_COLUMNS;
+
+// One checkbox group: its own item filter and columns, bound to one selection.
+function group(
+  name: GroupName,
+  list: PartitionOption[],
+  selected: string[],
+  onToggle: (name: string, checked: boolean) => void,
+) {
+  return (
+    <PartitionGroup
+      testId={`group-${name}`}
+      items={groupItems[name](list)}
+      selected={selected}
+      columns={GROUP_COLUMNS[name]}
+      onToggle={onToggle}
+    />
+  );
 }
