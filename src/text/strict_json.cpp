@@ -78,6 +78,10 @@ Result<Json> parse_strict_json(std::string_view text, const JsonWatch& watch) {
   std::size_t consumed = 0;
   const JsonPosition position(text, consumed);
   Json::parser_callback_t check = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= kMaxJsonDepth) {
+      throw Refusal{"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels at " + position.here()};
+    }
     if (watch) {
       if (Status verdict = watch(depth, event, parsed, position); !verdict) throw Refusal{verdict.error()};
     }

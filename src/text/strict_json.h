@@ -10,6 +10,11 @@
 
 namespace quarn {
 
+// Deepest nesting of arrays and objects that a JSON reading accepts. Real files nest a
+// handful of levels; without a bound, a hostile file nested a hundred thousand levels
+// deep parses fine and then overflows the stack when the value is copied or written.
+inline constexpr int kMaxJsonDepth = 512;
+
 // Where the parser stands, for texts of faults it cannot see itself.
 class JsonPosition {
  public:
@@ -27,7 +32,8 @@ class JsonPosition {
 using JsonWatch = std::function<Status(int depth, Json::parse_event_t event, const Json& parsed, const JsonPosition&)>;
 
 // Parses one strict JSON value (RFC 8259): nothing but white space around it, no
-// comments, no trailing commas, no byte-order mark. The error is the parser's description with line and column, without the
+// comments, no trailing commas, no byte-order mark, nesting at most kMaxJsonDepth
+// levels. The error is the parser's description with line and column, without the
 // library's "[json.exception...]" tag.
 Result<Json> parse_strict_json(std::string_view text, const JsonWatch& watch = {});
 
