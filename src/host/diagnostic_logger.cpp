@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 
 namespace quarn::host {
@@ -49,18 +48,18 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
 
 std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level, std::string_view target,
                             std::string_view message) {
-  auto since_epoch = when.time_since_epoch();
-  std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
-  char millis_text[8];
-  std::snprintf(millis_text, sizeof millis_text, ".%03d", static_cast<int>(millis));
+  // The calendar of the standard library: no gmtime_r, which not every platform has.
+  using namespace std::chrono;
+  const auto day = floor<days>(when);
+  const year_month_day date{day};
+  const hh_mm_ss time{floor<milliseconds>(when - day)};
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02d:%02d:%02d.%03d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
   std::string line = "[";
   line += stamp;
-  line += millis_text;
   line += ' ';
   line += level_name(level);
   line += ' ';

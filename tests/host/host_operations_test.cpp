@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "host/automation_engine.h"
 #include "host_core_fixture.h"
+#include "platform/paths.h"
 
 namespace quarn::host::testing {
 namespace {
@@ -45,9 +48,11 @@ TEST_F(HostOperationsTest, RefusesArgumentsOfTheWrongKindNamingOperationAndArgum
 
 TEST_F(HostOperationsTest, AnswersTheCallersLabelJoinedPathsAndThePlatform) {
   EXPECT_EQ(host_value("window.current"), "main");
-  EXPECT_EQ(host_value("path.join", {{"parts", {"/tmp/images", "boot.img"}}}), "/tmp/images/boot.img");
+  // With the platform's separator ("/tmp/images\\boot.img" on Windows).
+  EXPECT_EQ(host_value("path.join", {{"parts", {"/tmp/images", "boot.img"}}}),
+            (std::filesystem::path("/tmp/images") / "boot.img").string());
   EXPECT_EQ(host_value("path.join", {{"parts", Json::array()}}), "");
-  EXPECT_EQ(host_value("platform.name"), "Linux");
+  EXPECT_EQ(host_value("platform.name"), platform::platform_name());
 }
 
 TEST_F(HostOperationsTest, ShowsANotificationAndAnswersNull) {

@@ -1,5 +1,12 @@
-# The window host's pieces that need no display, the compiled-in documents, and the GTK
-# helpers that are pure functions.
+# The window host's core everywhere; in builds with a window also the compiled-in
+# documents, Brotli and the GTK helpers that are pure functions.
+if(NOT QUARN_BUILD_GUI)
+  get_target_property(host_test_sources ${target} SOURCES)
+  list(FILTER host_test_sources EXCLUDE REGEX "/(brotli_decoder_test|[a-z_]*_gtk_test)\\.cpp$")
+  set_property(TARGET ${target} PROPERTY SOURCES ${host_test_sources})
+  target_link_libraries(${target} PRIVATE quarn_host_core)
+  return()
+endif()
 target_link_libraries(${target} PRIVATE quarn_host_gtk quarn_embedded_assets)
 if(BROTLI_EXECUTABLE)
   target_compile_definitions(${target} PRIVATE QUARN_BROTLI_TOOL="${BROTLI_EXECUTABLE}")
