@@ -13,7 +13,8 @@ namespace quarn {
 namespace {
 
 // Hands out one scripted chunk per read: each chunk is the data at hand after a pause.
-// A chunk starting with "!" is a read failure with the rest as the system's text.
+// A chunk starting with "!" is a read failure with the rest as the system's text; "~" is
+// the answer of a reader that was stopped.
 class ChunkReader final : public platform::PipeReader {
  public:
   explicit ChunkReader(std::vector<std::string> chunks) : chunks_(chunks.begin(), chunks.end()) {}
@@ -21,6 +22,7 @@ class ChunkReader final : public platform::PipeReader {
     ++reads;
     if (chunks_.empty()) return 0;
     std::string& chunk = chunks_.front();
+    if (chunk == "~") return platform::PipeReader::kStopped;
     if (!chunk.empty() && chunk[0] == '!') {
       error = chunk.substr(1);
       chunks_.pop_front();
@@ -39,12 +41,21 @@ class ChunkReader final : public platform::PipeReader {
 };
 
 // "L:" marks a line, "E:" an error.
+std::string mark(const OutputItem& item) { return (item.kind == OutputItem::Kind::Line ? "L:" : "E:") + item.text; }
+
 std::vector<std::string> drain(OutputLineReader& reader) {
   std::vector<std::string> items;
-  while (auto item = reader.next()) {
-    items.push_back((item->kind == OutputItem::Kind::Line ? "L:" : "E:") + item->text);
-  }
+  while (auto item = reader.next()) items.push_back(mark(*item));
   return items;
+}
+
+std::vector<std::vector<std::string>> drain_batches(OutputLineReader& reader) {
+  std::vector<std::vector<std::string>> batches;
+  for (auto batch = reader.next_batch(); !batch.empty(); batch = reader.next_batch()) {
+    batches.emplace_back();
+    for (const OutputItem& item : batch) batches.back().push_back(mark(item));
+  }
+  return batches;
 }
 
 TEST(OutputLineReader, SplitsLikeTheToolRelay) {
@@ -72,13 +83,29 @@ TEST(OutputLineReader, SplitsLikeTheToolRelay) {
       {"read failure ends the stream",
        {"a\nheld", "!Input/output error", "never\n"},
        {"L:a\n", "E:Input/output error"}},
+      {"stopped: complete lines stay, the unterminated rest goes", {"a\nb\rheld", "~", "never\n"}, {"L:a\n", "L:b\r"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChunkReader source(c.chunks);
     OutputLineReader reader(source);
     EXPECT_EQ(drain(reader), c.expected);
+
+    // Batches hold the same items in the same order.
+    ChunkReader again(c.chunks);
+    OutputLineReader batching(again);
+    std::vector<std::string> flat;
+    for (const auto& batch : drain_batches(batching)) flat.insert(flat.end(), batch.begin(), batch.end());
+    EXPECT_EQ(flat, c.expected);
   }
+}
+
+TEST(OutputLineReader, ABatchHoldsWhatOneReadCompleted) {
+  ChunkReader source({"a\nb\nc", "d\ne\n", "f", "g\r", "h"});
+  OutputLineReader reader(source);
+  EXPECT_EQ(drain_batches(reader),
+            (std::vector<std::vector<std::string>>{{"L:a\n", "L:b\n"}, {"L:cd\n", "L:e\n"}, {"L:fg\r"}, {"L:h"}}));
+  EXPECT_EQ(source.reads, 6);  // the last one saw the end of the stream
 }
 
 TEST(OutputLineReader, DeliversAtOnceWithoutWaitingForMoreData) {
