@@ -4,6 +4,7 @@
 // one JSON line per answer ({"id": ..., "ok": VALUE} or {"id": ..., "error": "TEXT"}) and
 // one per event ({"event": NAME, "payload": VALUE}), in emission order. Exits 0 once
 // standard input has ended and every invocation has answered.
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -21,25 +22,30 @@ std::string json_text(const quarn::Json& value) {
   return value.dump(-1, ' ', false, quarn::Json::error_handler_t::replace);
 }
 
-// Standard output through one buffer: a writer thread writes whatever has gathered at
-// once, so a flood of events costs a few large writes while a lone line still goes out
-// as soon as the writer is free. Lines are only ever written whole (the backend's own
-// console lines share standard output). A producer waits while the buffer is full, so a
-// reader that stops reading the driver's output stalls the tool behind it.
+// Standard output through one buffer: a writer thread writes what has gathered at most a
+// few milliseconds after the first unwritten line, at once when the buffer is full, and
+// at the end; so a flood of events costs a few large writes. Lines are only ever written
+// whole (the backend's own console lines share standard output). A producer waits while
+// the buffer is full, so a reader that stops reading the driver's output stalls the tool
+// behind it.
 class LineWriter {
  public:
   static constexpr std::size_t kFull = std::size_t{256} << 10;
+  static constexpr std::chrono::milliseconds kGather{5};
 
   LineWriter() : thread_([this] { write_gathered(); }) {}
 
   // Appends whole lines.
   void add(const std::string& lines) {
+    bool wake;
     {
       std::unique_lock lock(mutex_);
       has_room_.wait(lock, [this] { return gathered_.size() < kFull; });
+      // The writer waits for the first line, or for a full buffer while it gathers.
+      wake = gathered_.empty() || gathered_.size() + lines.size() >= kFull;
       gathered_ += lines;
     }
-    has_lines_.notify_one();
+    if (wake) has_lines_.notify_one();
   }
 
   // Writes what is left and ends the writer.
@@ -59,6 +65,7 @@ class LineWriter {
       {
         std::unique_lock lock(mutex_);
         has_lines_.wait(lock, [this] { return !gathered_.empty() || finished_; });
+        has_lines_.wait_for(lock, kGather, [this] { return gathered_.size() >= kFull || finished_; });
         if (gathered_.empty()) return;
         writing.swap(gathered_);
       }
@@ -81,12 +88,64 @@ LineWriter* output = nullptr;
 
 void print_line(const quarn::Json& line) { output->add(json_text(line) + "\n"); }
 
+// A string as the JSON writer prints it. Plain ASCII, a tool's usual line, is escaped
+// here in one pass; any other text goes through the JSON writer.
+void append_string(std::string& out, const std::string& text) {
+  const std::size_t begin = out.size();
+  out += '"';
+  std::size_t plain = 0;  // start of the run not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+    if (c >= 0x80) {
+      out.resize(begin);
+      out += json_text(text);
+      return;
+    }
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += "0123456789abcdef"[c >> 4];
+        out += "0123456789abcdef"[c & 0xF];
+    }
+  }
+  out.append(text, plain);
+  out += '"';
+}
+
 // {"event":NAME,"payload":VALUE}, as the JSON writer prints such an object.
 void append_event(std::string& lines, const std::string& event, const quarn::Json& payload) {
   lines += "{\"event\":";
-  lines += json_text(event);
+  append_string(lines, event);
   lines += ",\"payload\":";
-  lines += json_text(payload);
+  if (payload.is_string()) {
+    append_string(lines, payload.get_ref<const std::string&>());
+  } else {
+    lines += json_text(payload);
+  }
   lines += "}\n";
 }
 
