@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
-#include <shellapi.h>  // after windows.h
 
 #include <atomic>
 #include <future>
 
 #include "platform/process.h"
 #include "windows_test_support.h"
+
+#include <shellapi.h>  // after windows.h
 
 namespace quarn::windows_test {
 namespace {
@@ -88,27 +89,10 @@ std::string read_to_end(platform::PipeReader& pipe) {
 }
 
 const std::vector<std::string> kHardArguments = {
-    "plain",
-    "",
-    "two words",
-    "tab\there",
-    "say \"hi\"",
-    "\"",
-    "\\",
-    "\\\\",
-    "a\\",
-    "a b\\",
-    "a b\\\\",
-    "\\\"",
-    "\\\\\"x y",
-    "C:\\my images\\",
-    "\\\\server\\share dir\\",
-    "x\"\"y",
-    "镜像 目录\\",
-    "-V",
-    "192.168.1.2,192.168.1.3",
-    "trailing space ",
-    " leading",
+    "plain",        "",           "two words",      "tab\there",        "say \"hi\"",   "\"",
+    "\\",           "\\\\",       "a\\",            "a b\\",            "a b\\\\",      "\\\"",
+    "\\\\\"x y",    "C:\\my images\\", "\\\\server\\share dir\\", "x\"\"y", "镜像 目录\\", "-V",
+    "192.168.1.2,192.168.1.3", "trailing space ", " leading",
 };
 
 std::vector<std::string> split_by_system(const std::string& command_line) {
