@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "flashing/utf8_check.h"
+#include "text/utf8.h"
 
 namespace quarn {
 
@@ -16,9 +16,7 @@ OutputItem OutputLineReader::take(std::size_t end) {
   std::string_view line = std::string_view(held_).substr(start_, end - start_);
   start_ = end;
   scanned_ = end;
-  if (std::string fault = describe_utf8_fault(line); !fault.empty()) {
-    return {OutputItem::Kind::Error, std::move(fault)};
-  }
+  if (Status valid = check_utf8(line); !valid) return {OutputItem::Kind::Error, valid.error()};
   return {OutputItem::Kind::Line, std::string(line)};
 }
 

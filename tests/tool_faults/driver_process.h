@@ -60,9 +60,20 @@ class DriverProcess {
 
   pid_t pid() const { return pid_; }
 
-  void send(const Json& request) {
-    std::string line = request.dump() + "\n";
-    if (::write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::perror("send");
+  void send(const Json& request) { send_text(request.dump() + "\n"); }
+
+  // Raw bytes to the driver's input, whole.
+  void send_text(const std::string& text) {
+    std::size_t sent = 0;
+    while (sent < text.size()) {
+      ssize_t n = ::write(input_, text.data() + sent, text.size() - sent);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        std::perror("send");
+        return;
+      }
+      sent += static_cast<std::size_t>(n);
+    }
   }
 
   void close_input() {

@@ -2,8 +2,10 @@
 //   {"id": ..., "cmd": "...", "args": {...}}
 // dispatches each through the application's dispatcher as soon as it is read, and prints
 // one JSON line per answer ({"id": ..., "ok": VALUE} or {"id": ..., "error": "TEXT"}) and
-// one per event ({"event": NAME, "payload": VALUE}), in emission order. Exits 0 once
-// standard input has ended and every invocation has answered.
+// one per event ({"event": NAME, "payload": VALUE}), in emission order. A line that is
+// not such an object (strict JSON, nested at most kMaxJsonDepth levels) is answered
+// {"id": null, "error": "bad request line: " + the reason}. Exits 0 once standard input
+// has ended and every invocation has answered.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "app/command_table.h"
 #include "bridge/dispatcher.h"
 #include "bridge/worker_pool.h"
+#include "text/strict_json.h"
 
 namespace {
 
@@ -177,9 +180,14 @@ int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      quarn::Json request = quarn::Json::parse(line, nullptr, false);
-      if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-        print_line(quarn::Json{{"id", nullptr}, {"error", "bad request line: " + line}});
+      quarn::Result<quarn::Json> parsed = quarn::parse_strict_json(line);
+      if (!parsed) {
+        print_line(quarn::Json{{"id", nullptr}, {"error", "bad request line: " + parsed.error()}});
+        continue;
+      }
+      quarn::Json& request = *parsed;
+      if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+        print_line(quarn::Json{{"id", nullptr}, {"error", "bad request line: not an invocation object"}});
         continue;
       }
       quarn::Json id = request.value("id", quarn::Json());
