@@ -1,11 +1,11 @@
 import { useEffect, useRef, useState } from "react";
 import { Card, Form, Select, Typography } from "antd";
 import { useTranslation } from "react-i18next";
-import { invoke, store } from "../host";
+import { invoke } from "../host";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import { logger } from "../shell/logger";
+import { readStoredLogLevel, saveLogLevel } from "../shell/storedLogLevel";
 
-const LOG_LEVEL_STORE_KEY = "logLevel";
 const LEVEL_CHOICES = ["debug", "info"] as const;
 
 export default function SettingsPage() {
@@ -19,22 +19,12 @@ export default function SettingsPage() {
   const chooseLevel = (next: string) => {
     setLevel(next);
     logger.setLevel(next);
-    try {
-      store.setItem(LOG_LEVEL_STORE_KEY, next);
-    } catch (e) {
-      logger.error("Failed to save log level:", e);
-    }
+    saveLogLevel(next);
   };
 
   useEffect(() => {
     live.current = true;
-    let stored: string | null = null;
-    try {
-      stored = store.getItem(LOG_LEVEL_STORE_KEY);
-    } catch (e) {
-      logger.error("Failed to read log level:", e);
-    }
-    logger.debug("Stored log level:", stored);
+    const stored = readStoredLogLevel();
     if (stored !== null) chooseLevel(stored);
 
     invoke<string>("get_app_version")
