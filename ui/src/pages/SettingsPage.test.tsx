@@ -34,6 +34,7 @@ describe("SettingsPage", () => {
     versionAnswer(async () => "1.2.0");
     window.localStorage.clear();
     vi.restoreAllMocks();
+    vi.spyOn(logger, "info").mockImplementation(() => {});
     logger.setLevel("info");
     await i18n.changeLanguage("en");
   });
@@ -95,6 +96,7 @@ describe("SettingsPage", () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     render(<SettingsPage />);
     await waitFor(() => expect(screen.getByTestId("settings-version").textContent).toBe(heading));
+    expect(vi.mocked(logger.info).mock.calls).toEqual(heading.endsWith("Unknown") ? [] : [["Version:", "1.2.0"]]);
     expect(errors.mock.calls).toEqual(heading.endsWith("Unknown") ? [["Failed to fetch version:", new Error("boom")]] : []);
   });
 

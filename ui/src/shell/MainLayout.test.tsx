@@ -20,11 +20,14 @@ const navTexts = () =>
   [...document.querySelectorAll(".main-nav .ant-menu-item")].map((e) => e.textContent);
 
 describe("MainLayout", () => {
+  let infos: ReturnType<typeof vi.spyOn>;
   beforeEach(async () => {
     window.localStorage.clear();
     logger.setLevel("info");
+    infos = vi.spyOn(logger, "info").mockImplementation(() => {});
     await act(() => i18n.changeLanguage("zh-CN"));
   });
+  afterEach(() => infos.mockRestore());
 
   it.each([
     ["Windows", ["烧  录", "设  置", "驱  动"]],
@@ -43,6 +46,7 @@ describe("MainLayout", () => {
     render(<MainLayout />);
     expect(screen.getByRole("heading", { name: "Quarn" })).toBeInTheDocument();
     await waitFor(() => expect(screen.getByTestId("app-version").textContent).toBe(" v1.2.0"));
+    expect(infos).toHaveBeenCalledWith("Version:", "1.2.0");
     expect(screen.getByText("burn-page")).toBeInTheDocument();
     await waitFor(() => expect(navTexts()).toHaveLength(3));
     const nav = document.querySelector(".main-nav") as HTMLElement;
