@@ -13,6 +13,7 @@ const { By } = require('selenium-webdriver');
 const { startApp, waitFor } = require('../lib/harness');
 const { burnPageReady } = require('./partitions-ui');
 const { chooseLanguage } = require('./firstrun-common');
+const { catalogueCharacters } = require('../../tools/fonts/catalogue-coverage');
 
 const REPO = path.resolve(__dirname, '..', '..');
 
@@ -37,17 +38,6 @@ ${dirs.map((d) => `  <dir>${d}</dir>`).join('\n')}
 </fontconfig>
 `);
   return { file, dirs };
-}
-
-function catalogueCharacters(file) {
-  const chars = new Set();
-  (function walk(node) {
-    for (const value of Object.values(node)) {
-      if (typeof value === 'string') for (const ch of value) if (ch.codePointAt(0) > 0x20) chars.add(ch);
-      else if (typeof value === 'object') walk(value);
-    }
-  })(JSON.parse(fs.readFileSync(file, 'utf8')));
-  return [...chars];
 }
 
 // Draws each character in the font of the page's labels and compares the pixels with those of
@@ -93,7 +83,7 @@ test('the Chinese burn page draws every catalogue character with the fonts the p
     await chooseLanguage(app, 'zh-CN');
     await waitFor(async () => (await app.driver.findElements(By.css('.burn-form .ant-form-item-label label'))).length > 0, 5000, 'the form labels');
 
-    const chars = catalogueCharacters(path.join(REPO, 'ui', 'src', 'locales', 'zh-CN.json'));
+    const chars = catalogueCharacters(path.join(REPO, 'ui', 'src', 'locales', 'zh-CN.json')).map((cp) => String.fromCodePoint(cp));
     // Controls that no Chinese text font has (a Linear B syllable and a playing card): the
     // comparison must find them missing, or it finds nothing at all.
     const controls = ['\u{10000}', '\u{1F0A1}'];

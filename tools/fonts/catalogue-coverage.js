@@ -30,17 +30,22 @@ function fontCharsets(file) {
     }));
 }
 
-const [catalogue, ...fonts] = process.argv.slice(2);
-if (!catalogue || fonts.length === 0) {
-  console.error('usage: catalogue-coverage.js CATALOGUE.json FONT_FILE...');
-  process.exit(2);
+function main() {
+  const [catalogue, ...fonts] = process.argv.slice(2);
+  if (!catalogue || fonts.length === 0) {
+    console.error('usage: catalogue-coverage.js CATALOGUE.json FONT_FILE...');
+    process.exit(2);
+  }
+  const ranges = fonts.flatMap(fontCharsets).flat();
+  const wanted = catalogueCharacters(catalogue);
+  const missing = wanted.filter((cp) => !ranges.some(([from, to]) => cp >= from && cp <= to));
+  if (missing.length > 0) {
+    const list = missing.map((cp) => `U+${cp.toString(16).toUpperCase().padStart(4, '0')} ${String.fromCodePoint(cp)}`);
+    console.error(`catalogue-coverage: ${missing.length} of ${wanted.length} characters of ${catalogue} are missing:\n  ${list.join('\n  ')}`);
+    process.exit(1);
+  }
+  console.log(`catalogue-coverage: all ${wanted.length} characters of ${catalogue} are covered`);
 }
-const ranges = fonts.flatMap(fontCharsets).flat();
-const wanted = catalogueCharacters(catalogue);
-const missing = wanted.filter((cp) => !ranges.some(([from, to]) => cp >= from && cp <= to));
-if (missing.length > 0) {
-  const list = missing.map((cp) => `U+${cp.toString(16).toUpperCase().padStart(4, '0')} ${String.fromCodePoint(cp)}`);
-  console.error(`catalogue-coverage: ${missing.length} of ${wanted.length} characters of ${catalogue} are missing:\n  ${list.join('\n  ')}`);
-  process.exit(1);
-}
-console.log(`catalogue-coverage: all ${wanted.length} characters of ${catalogue} are covered`);
+
+if (require.main === module) main();
+module.exports = { catalogueCharacters };
