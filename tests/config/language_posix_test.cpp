@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/language.h"
+#include "support/test_files.h"
 
 namespace quarn {
 namespace {
@@ -19,26 +20,11 @@ namespace fs = std::filesystem;
 
 class LanguageFile : public ::testing::Test {
  protected:
-  LanguageFile() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("quarn-lang-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(root_);
-    file_ = root_ / "com.tavexa.quarn.gui" / "user_language.json";
-  }
-  ~LanguageFile() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  void put(const std::string& content) {
-    fs::create_directories(file_.parent_path());
-    std::ofstream(file_, std::ios::binary) << content;
-  }
-  std::string content() const {
-    std::ifstream in(file_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  fs::path root_;
-  fs::path file_;
+  void put(const std::string& content) { testing::write_file(file_, content); }
+  std::string content() const { return testing::read_file(file_); }
+  testing::TempDir temp_{"lang"};
+  const fs::path root_ = temp_.path();
+  const fs::path file_ = root_ / "com.tavexa.quarn.gui" / "user_language.json";
 };
 
 // The language code, or the fault's text.

@@ -5,10 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +13,7 @@
 
 #include "devices/driver_catalog.h"
 #include "devices/driver_service.h"
+#include "support/test_files.h"
 
 namespace quarn {
 namespace {
@@ -26,17 +24,10 @@ using namespace std::chrono_literals;
 const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
 const std::string kCh341 = "USB to Serial Driver (CH341)";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Real child processes: fake pnputil, cmd.exe and installer scripts in a temporary folder.
 class DriverProcesses : public ::testing::Test {
  protected:
   DriverProcesses() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("quarn-drivers-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "work");
     saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -47,17 +38,12 @@ class DriverProcesses : public ::testing::Test {
   ~DriverProcesses() override {
     fs::current_path(saved_cwd_);
     ::setenv("PATH", saved_path_.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
-  void script(const fs::path& path, const std::string& body) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms::owner_all);
-  }
+  void script(const fs::path& path, const std::string& body) { testing::write_file(path, "#!/bin/sh\n" + body, true); }
   fs::path installer() { return root_ / "work/drivers/CH34x_Install_Windows_v3_4.EXE"; }
 
-  fs::path root_;
+  testing::TempDir temp_{"drivers"};
+  const fs::path root_ = temp_.path();
   std::string saved_path_;
   fs::path saved_cwd_;
 };
@@ -113,7 +99,7 @@ TEST_F(DriverProcesses, UninstallStartsTheSameInstallerWithoutArguments) {
   script(installer(), "echo \"$#:$0\" > '" + (root_ / "args").string() + "'\n");
   std::ostringstream out;
   EXPECT_TRUE(manage_driver(kCh341, DriverOperation::Uninstall, out).ok());
-  EXPECT_EQ(slurp(root_ / "args"), "0:" + installer().string() + "\n");
+  EXPECT_EQ(testing::read_file(root_ / "args"), "0:" + installer().string() + "\n");
   EXPECT_EQ(out.str(), "Running uninstaller: " + installer().string() + "\n");
 }
 
@@ -142,7 +128,7 @@ TEST_F(DriverProcesses, BatchScriptsStartWithoutWaiting) {
   const std::string script_path = (root_ / "work").string() + "/drivers/solmara_winusb/install_driver.bat";
   EXPECT_EQ(out.str(), "Running Bat Script installer: " + script_path + "\n");
   for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(slurp(record), "/C|" + script_path + "|");
+  EXPECT_EQ(testing::read_file(record), "/C|" + script_path + "|");
 
   out.str("");
   fs::remove(record);
@@ -150,7 +136,7 @@ TEST_F(DriverProcesses, BatchScriptsStartWithoutWaiting) {
   const std::string uninstall_path = (root_ / "work").string() + "/drivers/solmara_winusb/uninstall_driver.bat";
   EXPECT_EQ(out.str(), "Running Bat Script uninstaller: " + uninstall_path + "\n");
   for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(slurp(record), "/C|" + uninstall_path + "|");
+  EXPECT_EQ(testing::read_file(record), "/C|" + uninstall_path + "|");
 }
 
 TEST_F(DriverProcesses, MissingCommandInterpreter) {

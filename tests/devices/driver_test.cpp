@@ -12,6 +12,7 @@
 #include "devices/driver_service.h"
 #include "devices/driver_store_parser.h"
 #include "platform/serial_ports.h"
+#include "support/test_files.h"
 #include "text/decoding.h"
 
 namespace quarn {
@@ -22,10 +23,7 @@ namespace fs = std::filesystem;
 const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
 const std::string kCh341 = "USB to Serial Driver (CH341)";
 
-std::string fixture(const std::string& name) {
-  std::ifstream in(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string fixture(const std::string& name) { return testing::read_file(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name); }
 
 TEST(DriverCatalog, Lookup) {
   struct Case {

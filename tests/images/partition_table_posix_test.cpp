@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "images/partition_table.h"
+#include "support/test_files.h"
 
 namespace quarn {
 namespace {
@@ -16,20 +15,8 @@ namespace fs = std::filesystem;
 
 class ImageDir : public ::testing::Test {
  protected:
-  ImageDir() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("quarn-images-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(root_);
-  }
-  ~ImageDir() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
   fs::path write(const std::string& relative, const std::string& content = "img") {
-    const fs::path file = root_ / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
+    return temp_.write(relative, content);
   }
   Result<std::vector<std::string>> read(const std::string& dir_path) {
     std::ostringstream out;
@@ -39,7 +26,8 @@ class ImageDir : public ::testing::Test {
   }
   std::string dir() const { return root_.string(); }
 
-  fs::path root_;
+  testing::TempDir temp_{"images"};
+  const fs::path root_ = temp_.path();
   std::string console_;
 };
 
