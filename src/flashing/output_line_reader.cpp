@@ -22,8 +22,20 @@ std::optional<OutputItem> OutputLineReader::next() {
   for (;;) {
     // Only bytes not looked at before can hold a terminator.
     const std::string_view fresh = std::string_view(held_).substr(scanned_);
-    if (auto lf = fresh.find('\n'); lf != std::string_view::npos) return take(scanned_ + lf + 1);
-    if (auto cr = fresh.find('\r'); cr != std::string_view::npos) return take(scanned_ + cr + 1);
+    std::size_t end = std::string_view::npos;
+    if (auto lf = fresh.find('\n'); lf != std::string_view::npos) {
+      end = scanned_ + lf + 1;
+    } else if (auto cr = fresh.find('\r'); cr != std::string_view::npos) {
+      end = scanned_ + cr + 1;
+    }
+    if (end != std::string_view::npos && end > max_line_) {
+      // A terminator beyond the bound does not lengthen the line: the bytes within the
+      // bound are split as if nothing after them had arrived yet (a CR there ends the
+      // line, else it is cut), so where reads end never changes the lines.
+      const std::size_t cr = fresh.substr(0, max_line_ - std::min(scanned_, max_line_)).find('\r');
+      end = cr != std::string_view::npos ? scanned_ + cr + 1 : utf8_cut_position(held_, max_line_);
+    }
+    if (end != std::string_view::npos) return take(end);
     scanned_ = held_.size();
     if (held_.size() >= max_line_) return take(utf8_cut_position(held_, max_line_));
     if (ended_) {

@@ -4,7 +4,9 @@
 //    the data at hand ends a line before CR does); an unterminated line holds neither;
 //  - no line is longer than the bound;
 //  - for valid UTF-8 the lines are the stream, in order, with no error;
-//  - when the stream holds no CR, how it is split into reads never changes the lines.
+//  - for valid UTF-8 without CR, how the stream is split into reads never changes the
+//    lines (a CR ends a line only when no LF is at hand, so it depends on the reads; so
+//    does where a cut falls in bytes that are not UTF-8).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -76,11 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lf == std::string::npos && cr != std::string::npos) FUZZ_CHECK(cr == line.size() - 1);
     joined += line;
   }
-  if (quarn::is_valid_utf8(stream)) {
-    FUZZ_CHECK(joined == stream);
-    FUZZ_CHECK(std::none_of(items.begin(), items.end(),
-                            [](const auto& i) { return i.kind == quarn::OutputItem::Kind::Error; }));
-  }
+  if (!quarn::is_valid_utf8(stream)) return 0;
+  FUZZ_CHECK(joined == stream);
+  FUZZ_CHECK(std::none_of(items.begin(), items.end(),
+                          [](const auto& i) { return i.kind == quarn::OutputItem::Kind::Error; }));
   if (stream.find('\r') == std::string::npos) {
     FUZZ_CHECK(same_lines(items, read_all(stream, {quarn::OutputLineReader::kReadSize}, bound)));
     FUZZ_CHECK(same_lines(items, read_all(stream, {1}, bound)));

@@ -61,6 +61,8 @@ TEST(Utf8, CutPositionKeepsACharacterWhole) {
       {"ab" + euro + "x", 3, 2},             // inside the euro sign: before it
       {"ab" + euro + "x", 4, 2},
       {"ab" + euro + "x", 5, 5},             // just after it
+      {"ab\xe2\x82", 4, 2},                  // the text ends inside a character: its rest may follow
+      {"ab" + euro, 5, 5},                    // the text ends with a whole character
       {euro + "x", 2, 2},                    // keeping it whole would leave nothing
       {"a\xf0\x9f\x98\x80" "b", 4, 1},       // four-byte character
       {"abcd\x80\x80\x80\x80", 6, 6},        // stray continuation bytes: no character to keep
