@@ -9,9 +9,9 @@
 
 #include "app/app_identity.h"
 #include "bridge/json.h"
+#include "platform/paths.h"
 #include "text/strict_json.h"
 #include "text/text_file.h"
-#include "platform/paths.h"
 
 namespace quarn {
 

@@ -5,8 +5,8 @@
 
 #include "bridge/json.h"
 #include "flashing/output_line_reader.h"
-#include "text/utf8.h"
 #include "platform/process.h"
+#include "text/utf8.h"
 
 namespace quarn {
 namespace {
