@@ -1,7 +1,9 @@
 #include "flashing/commands.h"
 
 #include "bridge/dispatcher.h"
+#include "flashing/burn_report.h"
 #include "flashing/log_directory.h"
+#include "flashing/save_text_file.h"
 #include "flashing/tool_runner.h"
 #include "flashing/tool_stop.h"
 
@@ -17,6 +19,13 @@ void register_flashing_commands(Dispatcher& dispatcher) {
       Command::task("stop_quarn", {}, [](const Json&, CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));
   dispatcher.add(
       Command::task("open_log_directory", {}, [](const Json&, CommandContext&) { return open_log_directory(); }));
+  dispatcher.add(Command::task(
+      "save_text_file", {{"path", ArgType::String}, {"text", ArgType::String}}, [](const Json& args, CommandContext&) {
+        return save_text_file(args.at("path").get<std::string>(), args.at("text").get<std::string>());
+      }));
+  dispatcher.add(Command::task("write_burn_report", {}, [](const Json& args, CommandContext&) {
+    return write_burn_report(args.is_object() && args.contains("rows") ? args.at("rows") : Json());
+  }));
 }
 
 }  // namespace quarn

@@ -245,3 +245,22 @@ export const store = {
     window.localStorage.removeItem(key);
   },
 };
+
+export interface SaveDialogOptions {
+  /** The file name the chooser proposes. */
+  suggestedName?: string;
+  filters?: DialogFilter[];
+}
+
+/** The native save dialog: the chosen path, or null when cancelled. */
+export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  return hostOp<string | null>("dialog.save", {
+    suggestedName: options.suggestedName ?? "",
+    filters: options.filters ?? [],
+  });
+}
+
+/** A desktop notification. */
+export function showNotification(title: string, body: string): Promise<void> {
+  return hostOp<void>("notification.show", { title, body });
+}

@@ -4,6 +4,12 @@ import { useTranslation } from "react-i18next";
 import { invoke, store } from "../host";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import { logger } from "../shell/logger";
+import {
+  durationText,
+  readWatchdogSeconds,
+  WATCHDOG_CHOICES,
+  writeWatchdogSeconds,
+} from "../progress/watchdogSetting";
 
 const LOG_LEVEL_STORE_KEY = "logLevel";
 const LEVEL_CHOICES = ["debug", "info"] as const;
@@ -12,6 +18,8 @@ export default function SettingsPage() {
   const { t } = useTranslation();
   const [level, setLevel] = useState<string>("info");
   const [version, setVersion] = useState<string>("");
+  // The progress window reads it at the start of each run.
+  const [watchdog, setWatchdog] = useState<number>(() => readWatchdogSeconds(logger));
   const live = useRef(true);
 
   // The chosen level goes to this window's logger at once and to the store, from
@@ -23,6 +31,15 @@ export default function SettingsPage() {
       store.setItem(LOG_LEVEL_STORE_KEY, next);
     } catch (e) {
       logger.error("Failed to save log level:", e);
+    }
+  };
+
+  const chooseWatchdog = (seconds: number) => {
+    setWatchdog(seconds);
+    try {
+      writeWatchdogSeconds(seconds);
+    } catch (e) {
+      logger.error("Failed to save the progress watchdog:", e);
     }
   };
 
@@ -70,6 +87,24 @@ export default function SettingsPage() {
                 value,
                 label: t(`settings.levels.${value}`),
               }))}
+            />
+          </Form.Item>
+          <Form.Item
+            label={
+              <FormLabelWithHelp label={t("settings.watchdog")} helpText={t("settings.watchdogHelp")} />
+            }
+          >
+            <Select
+              data-testid="watchdog-select"
+              value={watchdog}
+              onChange={chooseWatchdog}
+              options={WATCHDOG_CHOICES.map((seconds) => {
+                const d = durationText(seconds);
+                return {
+                  value: seconds,
+                  label: seconds === 0 ? t("settings.watchdogOff") : t(d.key, { n: d.n }),
+                };
+              })}
             />
           </Form.Item>
         </Card>

@@ -1,0 +1,34 @@
+// The progress watchdog's time: chosen on the settings page, kept in the local store like
+// the log level, read by the progress window at the start of each run.
+
+import { store } from "../host";
+
+export const WATCHDOG_STORE_KEY = "progressWatchdog";
+/** Seconds; 0 is Off. */
+export const WATCHDOG_CHOICES = [0, 10, 30, 60, 120, 300, 600, 1800] as const;
+export const DEFAULT_WATCHDOG_SECONDS = 120;
+
+/** The stored choice, or the default when none (or something else) is stored. */
+export function readWatchdogSeconds(log?: { error(...values: unknown[]): void }): number {
+  let stored: string | null = null;
+  try {
+    stored = store.getItem(WATCHDOG_STORE_KEY);
+  } catch (e) {
+    log?.error("Failed to read the progress watchdog:", e);
+  }
+  const seconds = Number(stored);
+  return stored !== null && (WATCHDOG_CHOICES as readonly number[]).includes(seconds)
+    ? seconds
+    : DEFAULT_WATCHDOG_SECONDS;
+}
+
+export function writeWatchdogSeconds(seconds: number): void {
+  store.setItem(WATCHDOG_STORE_KEY, String(seconds));
+}
+
+/** Catalogue key and count of a watchdog time: "N s" below a minute, "N min" from a minute. */
+export function durationText(seconds: number): { key: string; n: number } {
+  return seconds < 60
+    ? { key: "common.durationSeconds", n: seconds }
+    : { key: "common.durationMinutes", n: Math.round(seconds / 60) };
+}
