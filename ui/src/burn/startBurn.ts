@@ -1,14 +1,13 @@
 // "Start Burn": build the arguments, open or refresh the progress window, run the tool.
 
 import { createWindow, emitTo, getWindow, invoke, listen } from "../host";
+import { Contract, Internal } from "../host/protocol";
 import logger from "../shell/logger";
 import toast from "../shell/toast";
 import { buildBurnArgs } from "./args";
 import type { BurnSettings } from "./settings";
 
-export const LOG_WINDOW_LABEL = "burn_logs";
-export const LOG_WINDOW_READY_EVENT = "log-window-ready";
-export const REFRESH_STATUS_EVENT = "refresh-status";
+const LOG_WINDOW = Contract.windows.progress;
 // The wait ends as soon as the window reports ready; the bound only matters when it never
 // does. A loaded machine was seen to take 7 s to bring a new window up.
 export const LOG_WINDOW_READY_TIMEOUT_MS = 20000;
@@ -23,9 +22,10 @@ export interface LogWindowRequest {
 }
 
 export function logWindowUrl(batchNum: number, locale: string): string {
+  const param = Contract.logWindowParams;
   return (
-    `/log-window?batch_num=${encodeURIComponent(String(batchNum))}` +
-    `&locale=${encodeURIComponent(locale)}`
+    `${Contract.routes.logWindow}?${param.batchNum}=${encodeURIComponent(String(batchNum))}` +
+    `&${param.locale}=${encodeURIComponent(locale)}`
   );
 }
 
@@ -34,9 +34,9 @@ export function logWindowUrl(batchNum: number, locale: string): string {
  * it listens for the tool's output (at most the timeout; then it goes on).
  */
 export async function openLogWindow(req: LogWindowRequest): Promise<void> {
-  const existing = await getWindow(LOG_WINDOW_LABEL);
+  const existing = await getWindow(LOG_WINDOW);
   if (existing) {
-    await emitTo(LOG_WINDOW_LABEL, REFRESH_STATUS_EVENT, {
+    await emitTo(LOG_WINDOW, Contract.events.refreshStatus, {
       batchNum: String(req.batchNum),
       locale: req.locale,
     });
@@ -51,10 +51,10 @@ export async function openLogWindow(req: LogWindowRequest): Promise<void> {
     onReady = () => resolve("ready");
   });
   // Listen before creating, so a quick window cannot report before we listen.
-  const unlisten = await listen<unknown>(LOG_WINDOW_READY_EVENT, () => onReady());
+  const unlisten = await listen<unknown>(Internal.events.logWindowReady, () => onReady());
   let timer: ReturnType<typeof setTimeout> | undefined;
   try {
-    const win = createWindow(LOG_WINDOW_LABEL, {
+    const win = createWindow(LOG_WINDOW, {
       url: logWindowUrl(req.batchNum, req.locale),
       title: req.title,
       width: 800,

@@ -1,13 +1,9 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { I18nextProvider, useTranslation } from "react-i18next";
+import { fakeHost } from "../host/fakeHost";
 import i18n from "../shell/i18n";
 import LanguageSwitcher from "./LanguageSwitcher";
-
-const invoke = vi.fn();
-vi.mock("../host", () => ({
-  invoke: (...a: unknown[]) => invoke(...a),
-}));
 
 function Probe() {
   const { t } = useTranslation();
@@ -29,7 +25,6 @@ const ZH = "\u{1F1E8}\u{1F1F3} - 简体中文";
 describe("LanguageSwitcher", () => {
   let errors: ReturnType<typeof vi.spyOn>;
   beforeEach(async () => {
-    invoke.mockReset();
     errors = vi.spyOn(console, "error").mockImplementation(() => {});
     await act(() => i18n.changeLanguage("zh-CN"));
   });
@@ -42,16 +37,18 @@ describe("LanguageSwitcher", () => {
     ["", "zh-CN", ZH, "烧  录"],
     [null, "zh-CN", ZH, "烧  录"],
   ])("stored %j -> locale %s", async (stored, locale, button, text) => {
-    invoke.mockResolvedValue(stored);
+    fakeHost.answer("load_language", () => stored);
     renderSwitcher();
-    await waitFor(() => expect(invoke).toHaveBeenCalledWith("load_language"));
+    await waitFor(() => expect(fakeHost.calls).toContain("invoke load_language"));
     await waitFor(() => expect(screen.getByTestId("language-switcher")).toHaveTextContent(button));
     expect(i18n.language).toBe(locale);
     expect(screen.getByTestId("probe").textContent).toBe(text);
   });
 
   it("keeps Chinese and logs when loading fails", async () => {
-    invoke.mockRejectedValue(new Error("disk gone"));
+    fakeHost.answer("load_language", () => {
+      throw new Error("disk gone");
+    });
     renderSwitcher();
     await waitFor(() =>
       expect(errors).toHaveBeenCalledWith("Failed to load language:", expect.any(Error)),
@@ -62,13 +59,10 @@ describe("LanguageSwitcher", () => {
 
   it("switches at once, then saves; the menu opens with the current choice highlighted", async () => {
     let resolveSave!: () => void;
-    invoke.mockImplementation((cmd: string) =>
-      cmd === "load_language"
-        ? Promise.resolve("zh-CN")
-        : new Promise<void>((r) => (resolveSave = r)),
-    );
+    fakeHost.answer("load_language", () => "zh-CN");
+    fakeHost.answer("save_language", () => new Promise<void>((r) => (resolveSave = r)));
     renderSwitcher();
-    await waitFor(() => expect(invoke).toHaveBeenCalledWith("load_language"));
+    await waitFor(() => expect(fakeHost.calls).toContain("invoke load_language"));
     await userEvent.click(screen.getByTestId("language-switcher"));
     const menu = await screen.findByRole("menu");
     const items = [...menu.querySelectorAll(".ant-dropdown-menu-item")];
@@ -80,20 +74,21 @@ describe("LanguageSwitcher", () => {
     // Switched while the save has not answered yet.
     await waitFor(() => expect(screen.getByTestId("probe").textContent).toBe("Burn"));
     expect(screen.getByTestId("language-switcher")).toHaveTextContent(EN);
-    expect(invoke).toHaveBeenCalledWith("save_language", { lang: "en" });
+    expect(fakeHost.invokedWith("save_language")).toEqual([{ lang: "en" }]);
     resolveSave();
   });
 
   it("keeps the choice and logs when saving fails", async () => {
-    invoke.mockImplementation((cmd: string) =>
-      cmd === "load_language" ? Promise.resolve("en") : Promise.reject("read-only"),
-    );
+    fakeHost.answer("load_language", () => "en");
+    fakeHost.answer("save_language", () => {
+      throw new Error("read-only");
+    });
     renderSwitcher();
     await waitFor(() => expect(screen.getByTestId("language-switcher")).toHaveTextContent(EN));
     await userEvent.click(screen.getByTestId("language-switcher"));
     await userEvent.click(await screen.findByText(ZH));
     await waitFor(() =>
-      expect(errors).toHaveBeenCalledWith("Failed to save language:", "read-only"),
+      expect(errors).toHaveBeenCalledWith("Failed to save language:", new Error("read-only")),
     );
     expect(i18n.language).toBe("zh-CN");
     expect(screen.getByTestId("probe").textContent).toBe("烧  录");

@@ -1,17 +1,17 @@
 import { useEffect, useRef, useState } from "react";
 import { Card, Form, Select, Typography } from "antd";
 import { useTranslation } from "react-i18next";
-import { invoke, store } from "../host";
+import { invoke } from "../host";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import { logger } from "../shell/logger";
+import { readStoredLogLevel, saveLogLevel } from "../shell/storedLogLevel";
 import {
   durationText,
   readWatchdogSeconds,
   WATCHDOG_CHOICES,
-  writeWatchdogSeconds,
+  saveWatchdogSeconds,
 } from "../progress/watchdogSetting";
 
-const LOG_LEVEL_STORE_KEY = "logLevel";
 const LEVEL_CHOICES = ["debug", "info"] as const;
 
 export default function SettingsPage() {
@@ -19,7 +19,7 @@ export default function SettingsPage() {
   const [level, setLevel] = useState<string>("info");
   const [version, setVersion] = useState<string>("");
   // The progress window reads it at the start of each run.
-  const [watchdog, setWatchdog] = useState<number>(() => readWatchdogSeconds(logger));
+  const [watchdog, setWatchdog] = useState<number>(readWatchdogSeconds);
   const live = useRef(true);
 
   // The chosen level goes to this window's logger at once and to the store, from
@@ -27,31 +27,17 @@ export default function SettingsPage() {
   const chooseLevel = (next: string) => {
     setLevel(next);
     logger.setLevel(next);
-    try {
-      store.setItem(LOG_LEVEL_STORE_KEY, next);
-    } catch (e) {
-      logger.error("Failed to save log level:", e);
-    }
+    saveLogLevel(next);
   };
 
   const chooseWatchdog = (seconds: number) => {
     setWatchdog(seconds);
-    try {
-      writeWatchdogSeconds(seconds);
-    } catch (e) {
-      logger.error("Failed to save the progress watchdog:", e);
-    }
+    saveWatchdogSeconds(seconds);
   };
 
   useEffect(() => {
     live.current = true;
-    let stored: string | null = null;
-    try {
-      stored = store.getItem(LOG_LEVEL_STORE_KEY);
-    } catch (e) {
-      logger.error("Failed to read log level:", e);
-    }
-    logger.debug("Stored log level:", stored);
+    const stored = readStoredLogLevel();
     if (stored !== null) chooseLevel(stored);
 
     invoke<string>("get_app_version")

@@ -3,6 +3,7 @@ import { Button, Input } from "antd";
 import { useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentWindow, emitTo, invoke, listen, type Unlisten } from "../host";
+import { Contract, Internal } from "../host/protocol";
 import i18n from "../shell/i18n";
 import logger from "../shell/logger";
 import BoardRow from "./BoardRow";
@@ -11,9 +12,6 @@ import { makeBoards, parseBatchNumber } from "./lines";
 import LogView from "./LogView";
 import "./LogsPage.css";
 
-export const LOG_EVENT = "burn_logs";
-export const REFRESH_EVENT = "refresh-status";
-export const READY_EVENT = "log-window-ready";
 const SEARCH_SLICE_MS = 12;
 
 interface RefreshPayload {
@@ -52,9 +50,9 @@ export default function LogsPage() {
     const feed = new LogFeed({ schedule: scheduleFrame, log: logger, onChange: rerender });
     const params = new URLSearchParams(window.location.search);
     // The window's language comes from its address, before the first paint.
-    const locale = params.get("locale") || "en";
+    const locale = params.get(Contract.logWindowParams.locale) || "en";
     if (i18n.language !== locale) void i18n.changeLanguage(locale);
-    const n = parseBatchNumber(params.get("batch_num") ?? undefined);
+    const n = parseBatchNumber(params.get(Contract.logWindowParams.batchNum) ?? undefined);
     logger.info("Batch number:", n);
     const boards = n > 0 ? makeBoards(n) : null;
     if (boards) feed.boards = boards;
@@ -70,9 +68,9 @@ export default function LogsPage() {
     const keep = (u: Unlisten) => (live ? unlisteners.push(u) : u());
     (async () => {
       try {
-        keep(await listen<string>(LOG_EVENT, (line) => feed.pushLine(String(line))));
+        keep(await listen<string>(Contract.events.toolOutput, (line) => feed.pushLine(String(line))));
         keep(
-          await listen<RefreshPayload>(REFRESH_EVENT, (payload) => {
+          await listen<RefreshPayload>(Contract.events.refreshStatus, (payload) => {
             logger.info("Received refresh-status event:", payload);
             feed.initBoards(parseBatchNumber(payload?.batchNum));
             const locale = payload?.locale;
@@ -80,7 +78,7 @@ export default function LogsPage() {
           }),
         );
         if (!live) return;
-        await emitTo("main", READY_EVENT, null).catch((e) =>
+        await emitTo(Contract.windows.main, Internal.events.logWindowReady, null).catch((e) =>
           logger.error("Failed to report readiness:", e),
         );
       } catch (e) {

@@ -2,7 +2,6 @@ import {
   type BoardProgress,
   type EntryType,
   makeBoards,
-  matchesSearch,
   parseBatchNumber,
   percentText,
   processLine,
@@ -305,17 +304,5 @@ describe("percentText", () => {
     [0.49999999999999994, "0%"],
   ])("%s -> %s", (p, text) => {
     expect(percentText(p)).toBe(text);
-  });
-});
-
-describe("matchesSearch", () => {
-  it.each([
-    ["[ERROR] x", "error", true],
-    ["an error here", "ERROR", true],
-    ["[INFO] fine", "error", false],
-    ["anything", "", true],
-    ["Board 1", "board 1", true],
-  ])("%j contains %j: %s", (message, search, hit) => {
-    expect(matchesSearch(message, search)).toBe(hit);
   });
 });

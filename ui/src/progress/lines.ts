@@ -155,7 +155,3 @@ export function parseBatchNumber(value: unknown): number {
 export function percentText(progress: number): string {
   return `${Math.round(progress)}%`;
 }
-
-export function matchesSearch(message: string, search: string): boolean {
-  return search === "" || message.toLowerCase().includes(search.toLowerCase());
-}

@@ -1,20 +1,23 @@
 // The progress watchdog's time: chosen on the settings page, kept in the local store like
-// the log level, read by the progress window at the start of each run.
+// the log level, read by the progress window at the start of each run. Store failures
+// are only logged.
 
 import { store } from "../host";
+import { Contract } from "../host/protocol";
+import logger from "../shell/logger";
 
-export const WATCHDOG_STORE_KEY = "progressWatchdog";
+const KEY = Contract.storeKeys.progressWatchdog;
 /** Seconds; 0 is Off. */
 export const WATCHDOG_CHOICES = [0, 10, 30, 60, 120, 300, 600, 1800] as const;
 export const DEFAULT_WATCHDOG_SECONDS = 120;
 
 /** The stored choice, or the default when none (or something else) is stored. */
-export function readWatchdogSeconds(log?: { error(...values: unknown[]): void }): number {
+export function readWatchdogSeconds(): number {
   let stored: string | null = null;
   try {
-    stored = store.getItem(WATCHDOG_STORE_KEY);
+    stored = store.getItem(KEY);
   } catch (e) {
-    log?.error("Failed to read the progress watchdog:", e);
+    logger.error("Failed to read the progress watchdog:", e);
   }
   const seconds = Number(stored);
   return stored !== null && (WATCHDOG_CHOICES as readonly number[]).includes(seconds)
@@ -22,8 +25,12 @@ export function readWatchdogSeconds(log?: { error(...values: unknown[]): void })
     : DEFAULT_WATCHDOG_SECONDS;
 }
 
-export function writeWatchdogSeconds(seconds: number): void {
-  store.setItem(WATCHDOG_STORE_KEY, String(seconds));
+export function saveWatchdogSeconds(seconds: number): void {
+  try {
+    store.setItem(KEY, String(seconds));
+  } catch (e) {
+    logger.error("Failed to save the progress watchdog:", e);
+  }
 }
 
 /** Catalogue key and count of a watchdog time: "N s" below a minute, "N min" from a minute. */
