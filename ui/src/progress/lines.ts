@@ -151,6 +151,12 @@ export function parseBatchNumber(value: unknown): number {
   return parseInt(String(value), 10);
 }
 
+/** The rows of a retry in a refresh payload: a non-empty list of positive integers, else null. */
+export function parseRetryRows(value: unknown): number[] | null {
+  if (!Array.isArray(value) || value.length === 0) return null;
+  return value.every((v) => Number.isInteger(v) && v > 0) ? (value as number[]) : null;
+}
+
 /** Rounded percentage text; halves go upward. */
 export function percentText(progress: number): string {
   return `${Math.round(progress)}%`;

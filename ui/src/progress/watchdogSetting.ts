@@ -19,10 +19,9 @@ export function readWatchdogSeconds(): number {
   } catch (e) {
     logger.error("Failed to read the progress watchdog:", e);
   }
-  const seconds = Number(stored);
-  return stored !== null && (WATCHDOG_CHOICES as readonly number[]).includes(seconds)
-    ? seconds
-    : DEFAULT_WATCHDOG_SECONDS;
+  // Decimal digits only: Number("") would read as 0, which is Off.
+  const seconds = stored !== null && /^\d+$/.test(stored) ? Number(stored) : NaN;
+  return (WATCHDOG_CHOICES as readonly number[]).includes(seconds) ? seconds : DEFAULT_WATCHDOG_SECONDS;
 }
 
 export function saveWatchdogSeconds(seconds: number): void {
