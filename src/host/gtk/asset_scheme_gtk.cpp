@@ -1,4 +1,4 @@
-#include "host/gtk/asset_scheme.h"
+#include "host/gtk/asset_scheme_gtk.h"
 
 #include <string>
 

@@ -1,25 +1,38 @@
-#include "host/gtk/app_window.h"
+#include "host/gtk/app_window_gtk.h"
+
+#include <memory>
 
 #include "host/diagnostic_logger.h"
-#include "host/gtk/host_core.h"
+#include "host/gtk/engine_gtk.h"
+#include "host/gtk/navigation_policy_gtk.h"
+#include "host/gtk/page_reply_gtk.h"
+#include "host/host_core.h"
 
 namespace quarn::host::gtk {
+namespace {
 
 inline constexpr const char* kBridgeName = "quarn";
-inline constexpr const char* kCloseRequested = "window:close-requested";
 
-AppWindow::AppWindow(HostCore& core, std::uint64_t id, const WindowDescription& description, const std::string& uri)
-    : core_(core), id_(id), label_(description.label) {
+// Every web view of the application is made here.
+WebKitWebView* create_web_view(const GtkEngine& engine, WebKitUserContentManager* content_manager) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context(),
+                                            "user-content-manager", content_manager, "is-controlled-by-automation",
+                                            engine.automation() ? TRUE : FALSE, nullptr));
+  refuse_foreign_navigation(view, engine.origin());
+  return view;
+}
+
+}  // namespace
+
+AppWindow::AppWindow(GtkEngine& engine, WindowId id, const WindowDescription& description, const std::string& uri)
+    : engine_(engine), id_(id), label_(description.label) {
   content_manager_ = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context(), "user-content-manager",
-                                       content_manager_, "is-controlled-by-automation",
-                                       core.automation() ? TRUE : FALSE, nullptr));
+  view_ = create_web_view(engine, content_manager_);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, kBridgeName, nullptr);
   g_signal_connect(content_manager_, "script-message-with-reply-received::quarn", G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  core.guard_navigation(view_);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, description.title.c_str());
@@ -33,7 +46,7 @@ AppWindow::AppWindow(HostCore& core, std::uint64_t id, const WindowDescription& 
   gtk_window_set_resizable(window_, description.resizable);
   gtk_window_set_decorated(window_, description.decorated);
   gtk_window_set_position(window_, description.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-  if (GdkPixbuf* icon = core.window_icon()) gtk_window_set_icon(window_, icon);
+  if (GdkPixbuf* icon = engine.window_icon()) gtk_window_set_icon(window_, icon);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -56,15 +69,6 @@ AppWindow::~AppWindow() {
   }
 }
 
-void AppWindow::listen(const std::string& event) { ++listens_[event]; }
-
-void AppWindow::unlisten(const std::string& event) {
-  auto found = listens_.find(event);
-  if (found != listens_.end() && --found->second <= 0) listens_.erase(found);
-}
-
-bool AppWindow::listens(const std::string& event) const { return listens_.find(event) != listens_.end(); }
-
 void AppWindow::run_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
@@ -78,10 +82,7 @@ void AppWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(window_)); }
 
 gboolean AppWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  if (!window->listens(kCloseRequested)) return FALSE;  // nobody holds it back: close
-  log(LogLevel::Debug, "host", "close request of window " + window->label_ + " reported to the interface");
-  window->core_.send_event(kCloseRequested, nullptr, window->label_);
-  return TRUE;
+  return window->engine_.core().close_requested(window->id_) ? TRUE : FALSE;
 }
 
 void AppWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -89,28 +90,33 @@ void AppWindow::on_destroy(GtkWidget*, gpointer self) {
   window->destroyed_ = true;
   g_signal_handlers_disconnect_by_data(window->view_, window);
   g_signal_handlers_disconnect_by_data(window->window_, window);
-  window->core_.window_destroyed(window);  // deletes `window`
+  window->engine_.window_destroyed(window->id_);  // deletes `window`
 }
 
 void AppWindow::on_view_close(WebKitWebView*, gpointer self) { static_cast<AppWindow*>(self)->destroy(); }
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<AppWindow*>(self)->listens_.clear();
+  auto* window = static_cast<AppWindow*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) window->engine_.core().document_changed(window->id_);
 }
 
 void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  // The document is gone, and with it every listener (a held close request among them).
-  window->listens_.clear();
   log(LogLevel::Error, "host",
       "the web process of window " + window->label_ + " ended (reason " + std::to_string(static_cast<int>(reason)) +
           ")");
+  // The document is gone, and with it every listener (a held close request among them).
+  window->engine_.core().document_changed(window->id_);
 }
 
 gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                       gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  window->core_.handle_message(*window, value, reply);
+  const char* page = webkit_web_view_get_uri(window->view_);
+  char* text = jsc_value_to_json(value, 0);  // nothing for what JSON cannot hold
+  window->engine_.core().page_message(window->id_, page ? page : "", text ? text : "",
+                                      std::make_unique<GtkPageReply>(reply, jsc_value_get_context(value)));
+  g_free(text);
   return TRUE;
 }
 

@@ -1,4 +1,4 @@
-#include "host/gtk/navigation_policy.h"
+#include "host/gtk/navigation_policy_gtk.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "host/gtk/open_dialog.h"
+#include "host/gtk/file_dialogs_gtk.h"
 
 #include <fnmatch.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 namespace quarn::host::gtk {
 namespace {
 
-TEST(OpenDialogFilter, MatchesItsExtensionInAnyLetterCaseAndNothingElse) {
+TEST(FileDialogFilter, MatchesItsExtensionInAnyLetterCaseAndNothingElse) {
   struct Case {
     const char* extension;
     const char* name;
