@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const { By } = require('selenium-webdriver');
 const { waitFor } = require('../lib/harness');
 const ui = require('./partitions-ui');
-const { setBoardCount, typePort, textOf } = require('./page-actions');
+const { choose, setBoardCount, typePort, textOf, waitText } = require('./page-actions');
 const { openProgress } = require('./progress-common');
 
 /** The sample image folder of the staged application. */
@@ -16,12 +16,16 @@ function sampleImages(app) {
   return path.join(app.stage, 'samples', 'images', 'k2');
 }
 
-/** Chooses the progress watchdog on the settings page by its label ("10 s", "Off", ...). */
-async function setWatchdog(app, label) {
+/**
+ * Chooses the progress watchdog on the settings page by its label ("10 s", "Off", ...),
+ * once the main window shows `language` ("en": English texts, as a fresh profile has).
+ */
+async function setWatchdog(app, label, language = 'en') {
   await ui.burnPageReady(app);
+  await waitText(app, language === 'en' ? 'Start Burn' : '开始升级', 30000);
   await ui.navigate(app, 'settings');
   await waitFor(async () => (await app.driver.findElements(By.css('[data-testid="watchdog-select"]'))).length > 0, 10000, 'the watchdog select');
-  await ui.choose(app, 'watchdog-select', label);
+  await choose(app, 'watchdog-select', label);
   await ui.navigate(app, 'burn');
   await ui.burnPageReady(app);
 }
@@ -34,7 +38,7 @@ async function setWatchdog(app, label) {
  */
 async function startRun(app, { count, ports } = {}) {
   await ui.burnPageReady(app);
-  if (ports) await ui.choose(app, 'link-select', 'Serial+USB');
+  if (ports) await choose(app, 'link-select', 'Serial+USB');
   await ui.pasteImageText(app, sampleImages(app));
   const n = ports ? ports.length : count;
   await setBoardCount(app, n);

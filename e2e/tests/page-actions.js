@@ -1,7 +1,7 @@
 // What a user reads and types on the application's pages, for end-to-end tests (not a
-// test file itself). Every helper takes the app; selects and navigation are in
-// partitions-ui.js.
+// test file itself). Every helper takes the app; navigation is in partitions-ui.js.
 'use strict';
+const assert = require('node:assert/strict');
 const { By, Key } = require('selenium-webdriver');
 const { waitFor } = require('../lib/harness');
 
@@ -37,6 +37,64 @@ async function typeInto(app, id, text) {
   if (text !== '') await input.sendKeys(text);
 }
 
+// Select helpers. The dropdown is found through the listbox id its input names, and
+// open/closed is read from aria-expanded: under Xvfb the dropdown's CSS motion may not
+// finish, so class names do not tell whether it is shown.
+const SELECT_STATE = `
+  const root = document.querySelector('[data-testid="' + arguments[0] + '"]');
+  const input = root && root.querySelector('input[role="combobox"]');
+  if (!input) return null;
+  const list = document.getElementById(input.getAttribute('aria-controls'));
+  const dropdown = list && list.closest('.ant-select-dropdown');
+  const active = document.getElementById(input.getAttribute('aria-activedescendant') || '');
+  return {
+    open: input.getAttribute('aria-expanded') === 'true',
+    labels: dropdown ? [...dropdown.querySelectorAll('.ant-select-item-option')].map((o) => o.getAttribute('title')) : [],
+    active: active ? active.getAttribute('aria-label') : null,
+  };`;
+
+async function selectState(app, id) {
+  return app.driver.executeScript(SELECT_STATE, id);
+}
+
+async function setOpen(app, id, open) {
+  if ((await selectState(app, id)).open !== open) {
+    await app.driver.findElement(By.css(`[data-testid="${id}"] .ant-select-selector`)).click();
+  }
+  return waitFor(async () => {
+    const state = await selectState(app, id);
+    return state.open === open && (!open || state.labels.length > 0) ? state : null;
+  }, 5000, `${id} to ${open ? 'open' : 'close'}`);
+}
+
+/** The option labels a select offers, in order. */
+async function optionLabels(app, id) {
+  const { labels } = await setOpen(app, id, true);
+  await setOpen(app, id, false);
+  return labels;
+}
+
+/** The label a select shows (WebDriver's getText misses it inside the form layout). */
+async function selectedLabel(app, id) {
+  return app.driver.executeScript(
+    `const item = document.querySelector('[data-testid="' + arguments[0] + '"] .ant-select-selection-item');
+     return item ? item.getAttribute('title') : null;`,
+    id,
+  );
+}
+
+/** Chooses by keyboard, as a user can: arrows to the option, then Enter. */
+async function choose(app, id, label) {
+  const { labels } = await setOpen(app, id, true);
+  assert.ok(labels.includes(label), `${id} offers ${JSON.stringify(labels)}, not ${label}`);
+  const input = await app.driver.findElement(By.css(`[data-testid="${id}"] input[role="combobox"]`));
+  for (let i = 0; i <= labels.length && (await selectState(app, id)).active !== label; i++) {
+    await input.sendKeys(Key.ARROW_DOWN);
+  }
+  await input.sendKeys(Key.ENTER);
+  await waitFor(async () => (await selectedLabel(app, id)) === label, 5000, `${label} chosen in ${id}`);
+}
+
 /** Types a port and leaves the field, so no suggestion list stays over the page. */
 async function typePort(app, board, port) {
   await typeInto(app, `serial-port-${board}`, port);
@@ -49,4 +107,15 @@ async function setBoardCount(app, n) {
   await waitFor(async () => (await app.driver.findElements(By.css(`[data-testid="board-${n}"]`))).length === 1, 5000, `board ${n}`);
 }
 
-module.exports = { bodyText, waitText, byTestId, textOf, typeInto, typePort, setBoardCount };
+module.exports = {
+  bodyText,
+  waitText,
+  byTestId,
+  textOf,
+  typeInto,
+  optionLabels,
+  selectedLabel,
+  choose,
+  typePort,
+  setBoardCount,
+};

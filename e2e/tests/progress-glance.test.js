@@ -32,10 +32,11 @@ test('a 3-board run: elapsed times, a watchdog mark that comes and goes, a red s
   const notificationsBefore = (await app.host('notification.list')).length;
   await startRun(app, { count: 3 });
   // The elapsed times tick on their own while the boards run.
-  const first = await waitFor(async () => (await rows(app)).every((r) => /^\d+:\d\d$/.test(r.elapsed || '')) && rows(app), 10000, 'elapsed times');
-  await sleep(2100);
-  const later = await rows(app);
-  assert.notEqual(later[2].elapsed, first[2].elapsed, 'board 3 ticks while it runs');
+  const first = await waitFor(async () => {
+    const r = await rows(app);
+    return r.length === 3 && r.every((row) => /^\d+:\d\d$/.test(row.elapsed || '')) ? r : null;
+  }, 10000, 'elapsed times');
+  await waitFor(async () => (await rows(app))[2].elapsed !== first[2].elapsed, 5000, `board 3 to tick on from ${first[2].elapsed}`);
 
   // The progress window loses the focus to the main window for the rest of the run.
   await app.switchToLabel('main');
@@ -63,10 +64,12 @@ test('a 3-board run: elapsed times, a watchdog mark that comes and goes, a red s
   assert.equal(resumed[2].state, 'running');
   await waitFor(async () => !(await app.driver.executeScript("return !!document.querySelector('[data-testid=\"tool-silent\"]');")), 5000, 'the silence bar to go');
 
-  const done = await waitSummary(app, /^Finished: 2 succeeded, 1 failed · 0:\d\d$/, 60000);
+  const done = await waitSummary(app, /^Finished: 2 succeeded, 1 failed · 0:\d\d · exit code 1$/, 60000);
   assert.equal(done.outcome, 'failure');
   assert.equal(done.colour, 'rgb(197, 48, 48)');
-  assert.match(done.report, /^Report: .*burn-\d{8}-\d{6}(-\d+)?\.csv$/);
+  // The report is written once the run has ended; the bar names it.
+  const named = await waitFor(async () => (await summary(app))?.report, 10000, 'the report named in the summary');
+  assert.match(named, /^Report: .*burn-\d{8}-\d{6}(-\d+)?\.csv$/);
 
   // Three different times, frozen at the results and the end.
   const end = await rows(app);
@@ -92,12 +95,12 @@ test('the summary follows the language of the window', async () => {
     app.host('event.emit', { event: 'refresh-status', payload: { batchNum: '0', locale }, target: 'burn_logs' });
   await refresh('zh-CN');
   await app.switchToLabel('burn_logs');
-  const chinese = await waitSummary(app, /^已完成：成功 2，失败 1 · 0:\d\d$/, 10000);
+  const chinese = await waitSummary(app, /^已完成：成功 2，失败 1 · 0:\d\d · 退出码 1$/, 10000);
   assert.match(chinese.report, /^报告：.*\.csv$/);
   await app.switchToLabel('main');
   await refresh('en');
   await app.switchToLabel('burn_logs');
-  await waitSummary(app, /^Finished: 2 succeeded, 1 failed · 0:\d\d$/, 10000);
+  await waitSummary(app, /^Finished: 2 succeeded, 1 failed · 0:\d\d · exit code 1$/, 10000);
 });
 
 test('a run in the window that has the focus shows no notification; Clear Logs takes the summary away', async (t) => {
