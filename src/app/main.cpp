@@ -12,6 +12,7 @@
 #include "app/app_identity.h"
 #include "app/command_table.h"
 #include "bridge/dispatcher.h"
+#include "bridge/events.h"
 #include "bridge/worker_pool.h"
 #include "host/diagnostic_logger.h"
 #include "host/window_host.h"
@@ -30,7 +31,7 @@ quarn::host::HostConfig application_config(bool automation) {
   config.identifier = quarn::kAppIdentifier;
 
   quarn::host::WindowDescription main_window;
-  main_window.label = "main";
+  main_window.label = quarn::events::kMainWindow;
   main_window.url = "/";
   main_window.title = "Quarn";
   main_window.width = 800;

@@ -3,10 +3,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "config/text_file.h"
 #include "flashing/log_directory.h"
 #include "platform/local_time.h"
-#include "platform/replace_file.h"
+#include "text/replace_file.h"
+#include "text/text_file.h"
 
 namespace quarn {
 
@@ -94,8 +94,8 @@ CommandResult write_burn_report_into(const fs::path& folder, const std::vector<B
   static std::mutex naming;
   std::lock_guard lock(naming);
   const fs::path file = free_report_path(folder, local);
-  if (std::string failure = platform::replace_file(file, burn_report_csv(rows)); !failure.empty()) {
-    return CommandResult::failure("write burn report failed: " + failure);
+  if (Status written = replace_file(file, burn_report_csv(rows)); !written) {
+    return fail("write burn report failed: " + written.error());
   }
   return CommandResult::success(path_text(file));
 }
@@ -103,9 +103,8 @@ CommandResult write_burn_report_into(const fs::path& folder, const std::vector<B
 CommandResult write_burn_report(const Json& rows) {
   std::vector<BurnReportRow> read;
   if (std::string error = read_burn_report_rows(rows, read); !error.empty()) return CommandResult::failure(error);
-  std::string error;
-  const std::optional<fs::path> folder = log_directory(error);
-  if (!folder) return CommandResult::failure("get log directory failed: " + error);
+  const Result<fs::path> folder = log_directory();
+  if (!folder) return fail("get log directory failed: " + folder.error());
   return write_burn_report_into(*folder, read, platform::local_time(std::time(nullptr)));
 }
 

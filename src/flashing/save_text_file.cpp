@@ -1,13 +1,13 @@
 #include "flashing/save_text_file.h"
 
-#include "config/text_file.h"
-#include "platform/replace_file.h"
+#include "text/replace_file.h"
+#include "text/text_file.h"
 
 namespace quarn {
 
 CommandResult save_text_file(const std::string& path, const std::string& text) {
-  if (std::string failure = platform::replace_file(path_from_text(path), text); !failure.empty()) {
-    return CommandResult::failure("save text file failed: " + failure);
+  if (Status written = replace_file(path_from_text(path), text); !written) {
+    return fail("save text file failed: " + written.error());
   }
   return CommandResult::success(nullptr);
 }

@@ -7,7 +7,7 @@
 
 #include "bridge/json.h"
 #include "flashing/output_line_reader.h"
-#include "flashing/utf8_check.h"
+#include "text/utf8.h"
 #include "platform/process.h"
 #include "support/test_files.h"
 
@@ -46,9 +46,9 @@ SimRun run_simulator(const std::vector<std::string>& environment, const std::vec
     end = end == std::string::npos ? out.size() : end + 1;
     if (end < out.size() && out[end - 1] == '\r' && out[end] == '\n') ++end;
     std::string line = out.substr(start, end - start);
-    std::string fault = describe_utf8_fault(line);
-    run.items.push_back(fault.empty() ? OutputItem{OutputItem::Kind::Line, line}
-                                      : OutputItem{OutputItem::Kind::Error, fault});
+    Status valid = check_utf8(line);
+    run.items.push_back(valid ? OutputItem{OutputItem::Kind::Line, line}
+                              : OutputItem{OutputItem::Kind::Error, valid.error()});
     start = end;
   }
   return run;

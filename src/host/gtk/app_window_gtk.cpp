@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/diagnostic_logger.h"
+#include "host/gtk/bridge_script_gtk.h"
 #include "host/gtk/engine_gtk.h"
 #include "host/gtk/navigation_policy_gtk.h"
 #include "host/gtk/page_reply_gtk.h"
@@ -29,6 +30,7 @@ AppWindow::AppWindow(GtkEngine& engine, WindowId id, const WindowDescription& de
   content_manager_ = webkit_user_content_manager_new();
   view_ = create_web_view(engine, content_manager_);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, kBridgeName, nullptr);
+  install_bridge_script(content_manager_);
   g_signal_connect(content_manager_, "script-message-with-reply-received::quarn", G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -113,7 +115,9 @@ gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
                                       gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
   const char* page = webkit_web_view_get_uri(window->view_);
-  char* text = jsc_value_to_json(value, 0);  // nothing for what JSON cannot hold
+  // The bridge script posts JSON text; anything else is converted here (nothing for what
+  // JSON cannot hold).
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
   window->engine_.core().page_message(window->id_, page ? page : "", text ? text : "",
                                       std::make_unique<GtkPageReply>(reply, jsc_value_get_context(value)));
   g_free(text);

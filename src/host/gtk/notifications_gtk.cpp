@@ -24,6 +24,13 @@ bool DesktopNotifications::registered() {
     failed_ = true;
     return false;
   }
+  if (!g_application_get_dbus_connection(application)) {
+    // Registered without a session bus: there is nobody to show a notification.
+    log(LogLevel::Warn, "host", "notifications are off: no session bus");
+    g_object_unref(application);
+    failed_ = true;
+    return false;
+  }
   application_ = application;
   return true;
 }

@@ -198,7 +198,7 @@ export default function BurnPage() {
 
   return (
     <div className="burn-page">
-      <Form layout="vertical" component="div" className="burn-form">
+      <Form layout="vertical" component="div" className="burn-form" data-popup-area>
         <Collapse
           className="burn-panels"
           activeKey={settings.activeConfigPanels}

@@ -19,8 +19,13 @@ function renderSwitcher() {
   );
 }
 
-const EN = "\u{1F1FA}\u{1F1F8} - English";
-const ZH = "\u{1F1E8}\u{1F1F3} - 简体中文";
+// The flags are images; the text after them is the choice's label.
+const EN = "- English";
+const ZH = "- 简体中文";
+
+function flagOf(element: Element): string | null {
+  return element.querySelector("img.language-flag")?.getAttribute("src") ?? null;
+}
 
 describe("LanguageSwitcher", () => {
   let errors: ReturnType<typeof vi.spyOn>;
@@ -66,7 +71,13 @@ describe("LanguageSwitcher", () => {
     await userEvent.click(screen.getByTestId("language-switcher"));
     const menu = await screen.findByRole("menu");
     const items = [...menu.querySelectorAll(".ant-dropdown-menu-item")];
-    expect(items.map((i) => i.textContent)).toEqual([EN, ZH]);
+    expect(items.map((i) => i.textContent?.trim())).toEqual([EN, ZH]);
+    // Each entry draws its own flag image and no emoji (which shows as boxes without a colour-emoji font).
+    const flags = items.map(flagOf);
+    expect(flags.every((f) => f && /\.svg$|^data:image\/svg\+xml/.test(f))).toBe(true);
+    expect(new Set(flags).size).toBe(2);
+    expect(items.map((i) => i.textContent).join("")).not.toMatch(/\p{Regional_Indicator}/u);
+    expect(flagOf(screen.getByTestId("language-switcher"))).toBe(flags[1]);
     expect(items[1].className).toContain("ant-dropdown-menu-item-selected");
     expect(document.querySelector(".ant-dropdown-placement-top")).not.toBeNull();
 

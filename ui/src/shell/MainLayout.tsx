@@ -72,7 +72,7 @@ export default function MainLayout() {
           <LanguageSwitcher />
         </div>
       </aside>
-      <main className="main-content">
+      <main className="main-content" data-popup-area>
         {selected === "burn" && <BurnPage />}
         {selected === "settings" && <SettingsPage />}
         {selected === "drivers" && onWindows && <DriversPage />}

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <stdlib.h>
-#include <sys/stat.h>
+// What tests of tool runs share: a script standing in for the tool, an emitter that
+// records `burn_logs` and the answer, and the tool processes left running.
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "bridge/command.h"
+#include "bridge/events.h"
 #include "support/test_files.h"
 
 namespace quarn::testing {
@@ -22,6 +22,26 @@ inline std::filesystem::path write_tool(const std::filesystem::path& dir, const 
   std::filesystem::path path = dir / name;
   write_file(path, "#!/bin/sh\n" + body + "\n", true);
   return path;
+}
+
+// Processes named like the tool that run now ("pid: command line" each, from /proc), for
+// messages of tests that expect none.
+inline std::string running_tools() {
+  std::string found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string comm, cmdline;
+    try {  // a process may end while it is looked at
+      comm = read_file(entry.path() / "comm");
+      cmdline = read_file(entry.path() / "cmdline");
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (comm != "quarn\n") continue;
+    for (char& c : cmdline) c = c == '\0' ? ' ' : c;
+    found += entry.path().filename().string() + ": " + cmdline + "\n";
+  }
+  return found;
 }
 
 // Records `burn_logs` payloads, and the answer, with the time each arrived.
@@ -35,7 +55,7 @@ class Recorder final : public Emitter {
 
   void emit(const std::string& event, const Json& payload) override {
     std::lock_guard lock(mutex_);
-    if (event == "burn_logs") events_.push_back({payload.get<std::string>(), Clock::now()});
+    if (event == events::kBurnLogs) events_.push_back({payload.get<std::string>(), Clock::now()});
     changed_.notify_all();
   }
 

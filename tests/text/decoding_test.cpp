@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_decoding.h"
+#include "text/decoding.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-namespace quarn::platform {
+namespace quarn {
 namespace {
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
@@ -54,6 +54,8 @@ TEST(DecodeConsoleOutput, Table) {
       {"UTF-16LE lone trail", std::string("\xFF\xFE\x00\xDC", 4), R},
       {"UTF-16LE odd last byte", std::string("\xFF\xFE" "A\0B", 5), "A" + R},
       {"UTF-16LE lead at the end", std::string("\xFF\xFE\x3D\xD8", 4), R},
+      {"UTF-16LE lead and an odd byte at the end: one error", std::string("\xFF\xFE\x3D\xD8" "A", 5), R},
+      {"UTF-16BE lone lead then a unit", std::string("\xFE\xFF\xD8\x3D\0A", 6), R + "A"},
   };
   for (const Case& c : cases) {
     if (std::string(c.title) == "GB18030 four-byte sequence" && !has_four_byte_bmp_table()) continue;
@@ -63,4 +65,4 @@ TEST(DecodeConsoleOutput, Table) {
 }
 
 }  // namespace
-}  // namespace quarn::platform
+}  // namespace quarn

@@ -1,4 +1,4 @@
-#include "platform/replace_file.h"
+#include "text/replace_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,7 +7,9 @@
 #include <system_error>
 #include <thread>
 
-namespace quarn::platform {
+#include "text/text_file.h"
+
+namespace quarn {
 
 namespace fs = std::filesystem;
 
@@ -25,21 +27,17 @@ fs::path temporary_beside(const fs::path& file) {
   return file.parent_path() / name;
 }
 
-std::string errno_text(int error, const char* fallback) {
-  return error != 0 ? std::generic_category().message(error) : std::string(fallback);
-}
-
 }  // namespace
 
-std::string replace_file(const fs::path& file, std::string_view content) {
+Status replace_file(const fs::path& file, std::string_view content) {
   // An empty name has no folder to write into: the system's text for a missing file.
-  if (file.empty()) return std::generic_category().message(ENOENT);
+  if (file.empty()) return fail(std::generic_category().message(ENOENT));
   const fs::path temporary = temporary_beside(file);
   std::error_code ignored;
   {
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return errno_text(errno, "cannot create file");
+    if (!out) return fail(system_text(errno, "cannot create file"));
     errno = 0;
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.flush();
@@ -47,22 +45,22 @@ std::string replace_file(const fs::path& file, std::string_view content) {
     if (!out) {
       out.close();
       fs::remove(temporary, ignored);
-      return errno_text(write_error, "cannot write file");
+      return fail(system_text(write_error, "cannot write file"));
     }
     out.close();
     if (!out) {
       const int close_error = errno;
       fs::remove(temporary, ignored);
-      return errno_text(close_error, "cannot write file");
+      return fail(system_text(close_error, "cannot write file"));
     }
   }
   std::error_code code;
   fs::rename(temporary, file, code);
   if (code) {
     fs::remove(temporary, ignored);
-    return code.message();
+    return fail(code.message());
   }
   return {};
 }
 
-}  // namespace quarn::platform
+}  // namespace quarn
