@@ -51,6 +51,9 @@ TEST(StrictJson, ValuesAndFaults) {
        "[\"" + std::string(1000, '[') + "\"]"},
       {"a syntax error before the bound is that error", "[tru" + nested(600),
        "error: parse error at line 1, column 5: *"},
+      {"the bytes quoted from a cut character stay UTF-8", "[1\xC6\xA3]",
+       "error: parse error at line 1, column 3: syntax error while parsing array - invalid literal; last read: "
+       "'1\xEF\xBF\xBD'; expected ']'"},
       {"hostile depth", nested(200000), "error: nesting deeper than 512 levels at line 1, column 513"},
   };
   for (const Case& c : cases) {

@@ -1,12 +1,13 @@
 import { Route, Routes } from "react-router-dom";
+import { Contract } from "./host/protocol";
 import LogsPage from "./progress/LogsPage";
 import MainLayout from "./shell/MainLayout";
 
 export default function App() {
   return (
     <Routes>
-      <Route path="/" element={<MainLayout />} />
-      <Route path="/log-window" element={<LogsPage />} />
+      <Route path={Contract.routes.main} element={<MainLayout />} />
+      <Route path={Contract.routes.logWindow} element={<LogsPage />} />
     </Routes>
   );
 }

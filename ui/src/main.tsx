@@ -4,11 +4,12 @@ import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router-dom";
 import App from "./App";
 import "./shell/i18n";
+import { popupContainer } from "./shell/popupContainer";
 import "./index.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <ConfigProvider>
+    <ConfigProvider getPopupContainer={popupContainer}>
       <AntApp>
         <BrowserRouter>
           <App />
