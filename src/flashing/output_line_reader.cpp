@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "flashing/utf8_check.h"
+#include "text/utf8.h"
 
 namespace quarn {
 
@@ -14,9 +14,7 @@ OutputItem OutputLineReader::take(std::size_t length) {
   std::string line = held_.substr(0, length);
   held_.erase(0, length);
   scanned_ = 0;
-  if (std::string fault = describe_utf8_fault(line); !fault.empty()) {
-    return {OutputItem::Kind::Error, std::move(fault)};
-  }
+  if (Status valid = check_utf8(line); !valid) return {OutputItem::Kind::Error, valid.error()};
   return {OutputItem::Kind::Line, std::move(line)};
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "bridge/events.h"
 #include "bridge/worker_pool.h"
 #include "flashing/output_line_reader.h"
 #include "platform/paths.h"
@@ -13,7 +14,7 @@
 namespace quarn {
 namespace {
 
-constexpr const char* kEvent = "burn_logs";
+constexpr const char* kEvent = events::kBurnLogs;
 
 void emit(const std::shared_ptr<Emitter>& emitter, const std::string& text) {
   if (!emitter) return;

@@ -1,7 +1,5 @@
 #include "host/wire_message.h"
 
-#include <cmath>
-
 namespace quarn::host {
 namespace {
 
@@ -15,7 +13,44 @@ std::optional<Json> argument_object(const Json& message, const std::string& what
   return *found;
 }
 
+// True when arrays and objects in `text` nest deeper than `bound`. Brackets inside
+// strings do not count; ill-formed text is left for the parser to refuse.
+bool nests_deeper_than(std::string_view text, std::size_t bound) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > bound) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+WireMessage read_wire_message(std::string_view text) {
+  if (text.size() > kMaxPageMessageBytes) {
+    return RefusedMessage{"unsupported message: larger than " + std::to_string(kMaxPageMessageBytes >> 20) + " MiB (" +
+                          std::to_string(text.size()) + " bytes)"};
+  }
+  if (nests_deeper_than(text, kMaxPageMessageDepth)) {
+    return RefusedMessage{"unsupported message: nested deeper than " + std::to_string(kMaxPageMessageDepth) +
+                          " levels"};
+  }
+  Json message = Json::parse(text, nullptr, false);
+  return parse_wire_message(message.is_discarded() ? Json() : message);
+}
 
 WireMessage parse_wire_message(const Json& message) {
   if (!message.is_object()) return RefusedMessage{"unsupported message: not an object"};
@@ -38,28 +73,6 @@ WireMessage parse_wire_message(const Json& message) {
     return HostMessage{op->get<std::string>(), std::move(*args)};
   }
   return RefusedMessage{"unsupported message kind " + kind->dump()};
-}
-
-std::optional<std::string> string_argument(const Json& args, const char* name, const std::string& op,
-                                           std::string& error) {
-  auto found = args.find(name);
-  if (found == args.end() || !found->is_string()) {
-    error = op + ": argument " + name + " must be a string";
-    return std::nullopt;
-  }
-  return found->get<std::string>();
-}
-
-std::optional<int> size_argument(const Json& args, const char* name, int fallback, const std::string& op,
-                                 std::string& error) {
-  auto found = args.find(name);
-  if (found == args.end() || found->is_null()) return fallback;
-  if (found->is_number()) {
-    double value = found->get<double>();
-    if (std::isfinite(value) && value >= 1 && value <= 100000) return static_cast<int>(std::lround(value));
-  }
-  error = op + ": argument " + name + " must be a positive number";
-  return std::nullopt;
 }
 
 }  // namespace quarn::host

@@ -1,12 +1,20 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "bridge/json.h"
 
 namespace quarn::host {
+
+// Bounds on one message posted by a page. The size leaves room for the largest message the
+// interface sends (a saved log of 200,000 long lines is far below it); the depth is far
+// beyond any message it builds, and keeps the copying and writing of a message, which
+// recurse once per level, away from the end of the stack.
+inline constexpr std::size_t kMaxPageMessageBytes = 128 * 1024 * 1024;
+inline constexpr std::size_t kMaxPageMessageDepth = 256;
 
 // {kind: "invoke", cmd, args}: a backend command.
 struct InvokeMessage {
@@ -26,18 +34,12 @@ struct RefusedMessage {
 
 using WireMessage = std::variant<InvokeMessage, HostMessage, RefusedMessage>;
 
-// Sorts a message posted by a page; anything that is not a well-formed invoke or host
-// message is refused with the error text the page receives.
+// Reads a message posted by a page, given as JSON text: a message larger or nested deeper
+// than the bounds above is refused before it is parsed; so is anything that is not a
+// well-formed invoke or host message, each with the error text the page receives.
+WireMessage read_wire_message(std::string_view text);
+
+// Sorts a message that is already parsed.
 WireMessage parse_wire_message(const Json& message);
-
-// Reads argument `name` of host operation `op` from `args`. Nothing, with `error` set,
-// when it is missing or of another type.
-std::optional<std::string> string_argument(const Json& args, const char* name, const std::string& op,
-                                           std::string& error);
-
-// An optional positive size argument: `fallback` when absent or null, nothing with
-// `error` set when present but not a positive number.
-std::optional<int> size_argument(const Json& args, const char* name, int fallback, const std::string& op,
-                                 std::string& error);
 
 }  // namespace quarn::host

@@ -28,15 +28,19 @@ CommandResult call(const Dispatcher& dispatcher, const std::string& name, Json a
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() {
-    dispatcher.add(Command::task("echo", {{"dirPath", ArgType::String}, {"args", ArgType::StringArray}},
-                                 [this](const Json& args, CommandContext&) {
-                                   ++body_runs;
-                                   return CommandResult::success(args);
-                                 }));
-    dispatcher.add(Command::task("fails", {}, [](const Json&, CommandContext&) {
+    // Reads its arguments first, in parameter order, as every command body does.
+    dispatcher.add(Command::task("echo", [this](const Arguments& args, CommandContext&) -> CommandResult {
+      auto dir = args.string("dirPath");
+      if (!dir) return fail(dir.error());
+      auto list = args.strings("args");
+      if (!list) return fail(list.error());
+      ++body_runs;
+      return args.json();
+    }));
+    dispatcher.add(Command::task("fails", [](const Arguments&, CommandContext&) {
       return CommandResult::failure("the body's own text");
     }));
-    dispatcher.add(Command::task("throws", {}, [](const Json&, CommandContext&) -> CommandResult {
+    dispatcher.add(Command::task("throws", [](const Arguments&, CommandContext&) -> CommandResult {
       throw std::runtime_error("thrown text");
     }));
   }
@@ -78,7 +82,7 @@ TEST_F(DispatcherTest, AnswersAndRefusals) {
       EXPECT_EQ(result.error().substr(0, c.error.size()), c.error);
     }
   }
-  EXPECT_EQ(body_runs, 1) << "refused invocations must not run the body";
+  EXPECT_EQ(body_runs, 1) << "a refused argument must stop the body before its work";
 }
 
 TEST(WorkerPoolTest, ManyWaitingTasksDoNotStarveANewOne) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "flashing/utf8_check.h"
 
 namespace quarn {
 namespace {
@@ -143,32 +142,6 @@ TEST(OutputLineReader, OneMebibyteLinesFromUnterminatedOutput) {
   }
   EXPECT_EQ(sizes, (std::vector<std::size_t>{kMiB, kMiB, kMiB, 100}));
   EXPECT_EQ(source.largest_read, 8192u);
-}
-
-TEST(Utf8Check, DescribesTheFirstFault) {
-  struct Case {
-    std::string bytes;
-    std::string fault;
-  };
-  const std::vector<Case> cases = {
-      {"plain ascii\r\n", ""},
-      {"\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf", ""},  // é € 𝄞 U+10FFFF
-      {"abc\xff", "invalid utf-8 sequence of 1 bytes from index 3"},
-      {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xc0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},          // overlong NUL
-      {"\xe0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
-      {"\xed\xa0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate
-      {"\xf4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
-      {"\xf5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"a\xe2\x82x", "invalid utf-8 sequence of 2 bytes from index 1"},
-      {"ab\xf0\x9f\x98x", "invalid utf-8 sequence of 3 bytes from index 2"},
-      {"ok\xe2\x82", "incomplete utf-8 byte sequence from index 2"},
-      {"\xf0", "incomplete utf-8 byte sequence from index 0"},
-      {"\xc3(", "invalid utf-8 sequence of 1 bytes from index 0"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(describe_utf8_fault(c.bytes), c.fault) << ::testing::PrintToString(c.bytes);
-  }
 }
 
 }  // namespace

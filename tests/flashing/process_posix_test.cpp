@@ -8,7 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "test_support.h"
+#include "support/tool_runs.h"
 
 namespace quarn::platform {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "bridge/worker_pool.h"
 #include "flashing/tool_runner.h"
-#include "test_support.h"
+#include "support/tool_runs.h"
 
 namespace quarn {
 namespace {
