@@ -54,9 +54,12 @@ describe("startBurn", () => {
       "emit burn_logs refresh-status",
       "show burn_logs",
       "focus burn_logs",
+      "emit burn_logs run-args",
       "invoke run_quarn",
     ]);
     expect(fakeHost.emitted[0].payload).toEqual({ batchNum: "2", locale: "zh-CN" });
+    // The window learns the run's arguments for its report.
+    expect(fakeHost.emitted[1].payload).toEqual({ args: fakeHost.invoked[0].args.args });
     expect(fakeHost.invoked[0].args.args).toEqual(expect.arrayContaining(["--batch_num", "2"]));
     expect(starting).toEqual([true, false]);
   });
@@ -113,7 +116,14 @@ describe("startBurn", () => {
           throw new Error("Failed to spawn quarn process: not found");
         };
       },
-      ["exists burn_logs", "emit burn_logs refresh-status", "show burn_logs", "focus burn_logs", "invoke run_quarn"],
+      [
+        "exists burn_logs",
+        "emit burn_logs refresh-status",
+        "show burn_logs",
+        "focus burn_logs",
+        "emit burn_logs run-args",
+        "invoke run_quarn",
+      ],
     ],
   ])("when %s: logged as 刷机失败 and the flag is cleared", async (_n, arrange, calls) => {
     arrange();

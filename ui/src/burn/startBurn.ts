@@ -5,6 +5,7 @@ import { Contract, Internal } from "../host/protocol";
 import logger from "../shell/logger";
 import toast from "../shell/toast";
 import { buildBurnArgs } from "./args";
+import { fullRun, isRetrying, lastRunRecord, planRetry, rememberRun, type RunRecord, setRetrying } from "./retry";
 import type { BurnSettings } from "./settings";
 
 const LOG_WINDOW = Contract.windows.progress;
@@ -19,6 +20,8 @@ export interface LogWindowRequest {
   /** Window title in that locale. */
   title: string;
   readyTimeoutMs?: number;
+  /** Rows of a retry, in the tool's board order: only they restart in the window. */
+  retry?: number[];
 }
 
 export function logWindowUrl(batchNum: number, locale: string): string {
@@ -39,6 +42,7 @@ export async function openLogWindow(req: LogWindowRequest): Promise<void> {
     await emitTo(LOG_WINDOW, Contract.events.refreshStatus, {
       batchNum: String(req.batchNum),
       locale: req.locale,
+      ...(req.retry ? { retry: req.retry } : {}),
     });
     await existing.show();
     await existing.setFocus();
@@ -89,6 +93,19 @@ export interface StartBurnContext {
   readyTimeoutMs?: number;
 }
 
+/**
+ * The start path of every run, "Start Burn" and retries alike: the progress window set up
+ * for the run and told its arguments (for its report), then the tool.
+ */
+async function runTool(run: RunRecord, window: LogWindowRequest): Promise<void> {
+  await openLogWindow(window);
+  await emitTo(LOG_WINDOW, Internal.events.runArgs, { args: run.args }).catch((e) =>
+    logger.error("Failed to tell the progress window the arguments:", e),
+  );
+  rememberRun(run);
+  await invoke("run_quarn", { args: run.args });
+}
+
 /** Never throws: every failure is logged and the starting flag is cleared. */
 export async function startBurn(ctx: StartBurnContext): Promise<void> {
   ctx.setStarting(true);
@@ -99,16 +116,52 @@ export async function startBurn(ctx: StartBurnContext): Promise<void> {
       notifyError: (message) => toast.error(message, 3000),
       log: logger,
     });
-    await openLogWindow({
+    await runTool(fullRun(args), {
       batchNum: ctx.settings.batchNum,
       locale: ctx.locale,
       title: ctx.title,
       readyTimeoutMs: ctx.readyTimeoutMs,
     });
-    await invoke("run_quarn", { args });
   } catch (e) {
     logger.error("刷机失败:", e);
   } finally {
     ctx.setStarting(false);
+  }
+}
+
+export interface RetryContext {
+  /** Rows of the progress window to run again. */
+  rows: number[];
+  locale: string;
+  title: string;
+  readyTimeoutMs?: number;
+}
+
+/**
+ * Runs the last run again for some of its boards: its argument list as it was sent,
+ * restricted to them. "Start Burn" waits while a retry starts or runs. Never throws.
+ */
+export async function retryFailedBoards(ctx: RetryContext): Promise<void> {
+  if (isRetrying()) {
+    logger.warning("A retry is already under way; this one is ignored:", ctx.rows);
+    return;
+  }
+  setRetrying(true);
+  try {
+    const last = lastRunRecord();
+    if (!last) throw new Error("there is no run to retry");
+    const run = planRetry(last, ctx.rows);
+    logger.info("Retrying boards", run.rows, "with", run.args);
+    await runTool(run, {
+      batchNum: run.rows.length,
+      locale: ctx.locale,
+      title: ctx.title,
+      readyTimeoutMs: ctx.readyTimeoutMs,
+      retry: run.rows,
+    });
+  } catch (e) {
+    logger.error("刷机失败:", e);
+  } finally {
+    setRetrying(false);
   }
 }

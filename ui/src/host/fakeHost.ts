@@ -3,7 +3,7 @@
 // (./index.ts) talks to it over the same messages as in the application, so tests
 // exercise the client too. test-setup.ts resets it before each test.
 
-import type { DialogOptions, WindowOptions } from "./index";
+import type { DialogOptions, SaveDialogOptions, WindowOptions } from "./index";
 import { Internal } from "./protocol";
 
 type Args = Record<string, unknown>;
@@ -26,6 +26,9 @@ export class FakeHost {
   emitted: { target: string | null; event: string; payload: unknown }[] = [];
   created: { label: string; options: WindowOptions }[] = [];
   dialogs: DialogOptions[] = [];
+  saveDialogs: SaveDialogOptions[] = [];
+  /** Desktop notifications shown, in order. */
+  notifications: { title: string; body: string }[] = [];
   /** Backend commands by name; an unknown name fails as the real dispatcher does. */
   commands: Record<string, Command> = {};
   /** Requests not answered yet; a test that ends waits for none to be left. */
@@ -143,6 +146,14 @@ export class FakeHost {
         this.calls.push("dialog");
         this.dialogs.push(args as DialogOptions);
         return this.dialogAnswer();
+      case op.saveDialog:
+        this.calls.push("save dialog");
+        this.saveDialogs.push(args as SaveDialogOptions);
+        return this.dialogAnswer();
+      case op.showNotification:
+        this.calls.push("notification");
+        this.notifications.push({ title: String(args.title), body: String(args.body) });
+        return null;
       case op.joinPath:
         return (args.parts as string[]).join("/");
       case op.platformName:

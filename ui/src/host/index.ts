@@ -16,6 +16,8 @@
  *   getWindow(label)                           -> Promise<AppWindow | null>
  *   createWindow(label, {url, title, width, height}) -> AppWindow
  *   openDialog({directory, multiple, filters}) -> Promise<string | string[] | null>
+ *   saveDialog({suggestedName, filters})       -> Promise<string | null>
+ *   showNotification(title, body)              -> Promise<void>
  *   joinPath(...parts)                         -> Promise<string>
  *   platformName()                             -> Promise<string>
  *   store.getItem / setItem / removeItem       (localStorage; may throw)
@@ -245,3 +247,22 @@ export const store = {
     window.localStorage.removeItem(key);
   },
 };
+
+export interface SaveDialogOptions {
+  /** The file name the chooser proposes. */
+  suggestedName?: string;
+  filters?: DialogFilter[];
+}
+
+/** The native save dialog: the chosen path, or null when cancelled. */
+export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  return hostOp<string | null>(ops.saveDialog, {
+    suggestedName: options.suggestedName ?? "",
+    filters: options.filters ?? [],
+  });
+}
+
+/** A desktop notification. */
+export function showNotification(title: string, body: string): Promise<void> {
+  return hostOp<void>(ops.showNotification, { title, body });
+}

@@ -21,6 +21,8 @@ export const Contract = {
   storeKeys: {
     burnConfig: "burn_config_v1",
     logLevel: "logLevel",
+    /** Seconds of the progress watchdog; "0" is off. */
+    progressWatchdog: "progressWatchdog",
   },
   routes: {
     main: "/",
@@ -39,6 +41,10 @@ export const Internal = {
     logWindowReady: "log-window-ready",
     /** From the host to a window whose frame asked to close while the page listens for it. */
     closeRequested: "window:close-requested",
+    /** From the main window to the progress window before a run: {args}, the run's arguments. */
+    runArgs: "run-args",
+    /** From the progress window to the main window: {boards}, the rows to run again. */
+    retryFailedBoards: "retry-failed-boards",
   },
   /** Operations of the window host next to the backend's commands. */
   hostOps: {
@@ -52,6 +58,8 @@ export const Internal = {
     focusWindow: "window.focus",
     closeWindow: "window.close",
     openDialog: "dialog.open",
+    saveDialog: "dialog.save",
+    showNotification: "notification.show",
     joinPath: "path.join",
     platformName: "platform.name",
   },

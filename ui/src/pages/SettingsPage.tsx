@@ -5,6 +5,12 @@ import { invoke } from "../host";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import { logger } from "../shell/logger";
 import { readStoredLogLevel, saveLogLevel } from "../shell/storedLogLevel";
+import {
+  durationText,
+  readWatchdogSeconds,
+  WATCHDOG_CHOICES,
+  saveWatchdogSeconds,
+} from "../progress/watchdogSetting";
 
 const LEVEL_CHOICES = ["debug", "info"] as const;
 
@@ -12,6 +18,8 @@ export default function SettingsPage() {
   const { t } = useTranslation();
   const [level, setLevel] = useState<string>("info");
   const [version, setVersion] = useState<string>("");
+  // The progress window reads it at the start of each run.
+  const [watchdog, setWatchdog] = useState<number>(readWatchdogSeconds);
   const live = useRef(true);
 
   // The chosen level goes to this window's logger at once and to the store, from
@@ -20,6 +28,11 @@ export default function SettingsPage() {
     setLevel(next);
     logger.setLevel(next);
     saveLogLevel(next);
+  };
+
+  const chooseWatchdog = (seconds: number) => {
+    setWatchdog(seconds);
+    saveWatchdogSeconds(seconds);
   };
 
   useEffect(() => {
@@ -60,6 +73,24 @@ export default function SettingsPage() {
                 value,
                 label: t(`settings.levels.${value}`),
               }))}
+            />
+          </Form.Item>
+          <Form.Item
+            label={
+              <FormLabelWithHelp label={t("settings.watchdog")} helpText={t("settings.watchdogHelp")} />
+            }
+          >
+            <Select
+              data-testid="watchdog-select"
+              value={watchdog}
+              onChange={chooseWatchdog}
+              options={WATCHDOG_CHOICES.map((seconds) => {
+                const d = durationText(seconds);
+                return {
+                  value: seconds,
+                  label: seconds === 0 ? t("settings.watchdogOff") : t(d.key, { n: d.n }),
+                };
+              })}
             />
           </Form.Item>
         </Card>

@@ -2,6 +2,7 @@ import { Menu } from "antd";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import BurnPage from "../burn/BurnPage";
+import { useRetryRequests } from "../burn/useRetryRequests";
 import { invoke, platformName } from "../host";
 import DriversPage from "../pages/DriversPage";
 import LanguageSwitcher from "../pages/LanguageSwitcher";
@@ -13,6 +14,7 @@ import "./MainLayout.css";
 export type NavKey = "burn" | "settings" | "drivers";
 
 export default function MainLayout() {
+  useRetryRequests();
   const { t } = useTranslation();
   const [selected, setSelected] = useState<NavKey>("burn");
   // The whole version line: " v" + version, or "Unknown".
