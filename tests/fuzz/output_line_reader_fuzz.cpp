@@ -39,8 +39,7 @@ class ChunkedReader final : public quarn::platform::PipeReader {
   std::size_t next_ = 0;
 };
 
-std::vector<quarn::OutputItem> read_all(std::string_view stream, std::vector<std::size_t> sizes,
-                                        std::size_t bound) {
+std::vector<quarn::OutputItem> read_all(std::string_view stream, std::vector<std::size_t> sizes, std::size_t bound) {
   ChunkedReader source(stream, std::move(sizes));
   quarn::OutputLineReader reader(source, bound);
   std::vector<quarn::OutputItem> items;
@@ -49,9 +48,8 @@ std::vector<quarn::OutputItem> read_all(std::string_view stream, std::vector<std
 }
 
 bool same_lines(const std::vector<quarn::OutputItem>& a, const std::vector<quarn::OutputItem>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-    return x.kind == y.kind && x.text == y.text;
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x.kind == y.kind && x.text == y.text; });
 }
 
 }  // namespace
@@ -80,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!quarn::is_valid_utf8(stream)) return 0;
   FUZZ_CHECK(joined == stream);
-  FUZZ_CHECK(std::none_of(items.begin(), items.end(),
-                          [](const auto& i) { return i.kind == quarn::OutputItem::Kind::Error; }));
+  FUZZ_CHECK(
+      std::none_of(items.begin(), items.end(), [](const auto& i) { return i.kind == quarn::OutputItem::Kind::Error; }));
   if (stream.find('\r') == std::string::npos) {
     FUZZ_CHECK(same_lines(items, read_all(stream, {quarn::OutputLineReader::kReadSize}, bound)));
     FUZZ_CHECK(same_lines(items, read_all(stream, {1}, bound)));
