@@ -1,6 +1,7 @@
 #include "host/gtk/app_window.h"
 
 #include "host/diagnostic_logger.h"
+#include "host/gtk/drawing_acceleration.h"
 #include "host/gtk/host_core.h"
 
 namespace quarn::host::gtk {
@@ -14,6 +15,7 @@ AppWindow::AppWindow(HostCore& core, std::uint64_t id, const WindowDescription& 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", core.web_context(), "user-content-manager",
                                        content_manager_, "is-controlled-by-automation",
                                        core.automation() ? TRUE : FALSE, nullptr));
+  apply_drawing_acceleration(view_);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, kBridgeName, nullptr);
   g_signal_connect(content_manager_, "script-message-with-reply-received::quarn", G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
