@@ -48,6 +48,14 @@ const FRAME_MONITOR = `
     };
   })();`;
 
+test('the progress window starts with the antd styles it shows built into its document', async () => {
+  // Styles antd had to generate in the browser carry a data-css-hash attribute.
+  const generated = await app.driver.executeScript(
+    "return [...document.querySelectorAll('style[data-css-hash]')].map((s) => s.textContent.slice(0, 80));",
+  );
+  assert.deepEqual(generated, []);
+});
+
 test('200,000 lines delivered as events are all applied in order, the log follows the last one', async () => {
   const result = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
@@ -217,6 +225,10 @@ test('lines streaming at 20,000 a second: the window keeps drawing the newest, e
   const result = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     const [N, PER_TICK] = arguments;
+    // The previous test left a search typed in.
+    const input = document.querySelector('input[placeholder="Search logs"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
     ${FRAME_MONITOR}
     const area = document.querySelector('.logs-area');
     const before = Number(area.dataset.total);
