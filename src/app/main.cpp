@@ -28,6 +28,7 @@ quarn::host::HostConfig application_config(bool automation) {
   quarn::host::HostConfig config;
   config.product_name = quarn::kProductName;
   config.version = quarn::kAppVersion;
+  config.identifier = quarn::kAppIdentifier;
 
   quarn::host::WindowDescription main_window;
   main_window.label = quarn::events::kMainWindow;

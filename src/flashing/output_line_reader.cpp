@@ -21,16 +21,27 @@ OutputItem OutputLineReader::take(std::size_t end) {
 }
 
 std::optional<OutputItem> OutputLineReader::take_ready() {
+  const std::string_view at_hand = std::string_view(held_).substr(start_);
   // Only bytes not looked at before can hold a terminator.
-  const std::string_view fresh = std::string_view(held_).substr(scanned_);
-  if (auto lf = fresh.find('\n'); lf != std::string_view::npos) return take(scanned_ + lf + 1);
-  if (auto cr = fresh.find('\r'); cr != std::string_view::npos) return take(scanned_ + cr + 1);
-  scanned_ = held_.size();
-  const std::size_t at_hand = held_.size() - start_;
-  if (at_hand >= max_line_) {
-    return take(start_ + utf8_cut_position(std::string_view(held_).substr(start_), max_line_));
+  const std::size_t scanned = scanned_ - start_;
+  const std::string_view fresh = at_hand.substr(scanned);
+  std::size_t end = std::string_view::npos;
+  if (auto lf = fresh.find('\n'); lf != std::string_view::npos) {
+    end = scanned + lf + 1;
+  } else if (auto cr = fresh.find('\r'); cr != std::string_view::npos) {
+    end = scanned + cr + 1;
   }
-  if (ended_ && at_hand > 0) return take(held_.size());
+  if (end != std::string_view::npos && end > max_line_) {
+    // A terminator beyond the bound does not lengthen the line: the bytes within the
+    // bound are split as if nothing after them had arrived yet (a CR there ends the
+    // line, else it is cut), so where reads end never changes the lines.
+    const std::size_t cr = fresh.substr(0, max_line_ - std::min(scanned, max_line_)).find('\r');
+    end = cr != std::string_view::npos ? scanned + cr + 1 : utf8_cut_position(at_hand, max_line_);
+  }
+  if (end != std::string_view::npos) return take(start_ + end);
+  scanned_ = held_.size();
+  if (at_hand.size() >= max_line_) return take(start_ + utf8_cut_position(at_hand, max_line_));
+  if (ended_ && !at_hand.empty()) return take(held_.size());
   return std::nullopt;
 }
 

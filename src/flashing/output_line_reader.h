@@ -22,8 +22,9 @@ struct OutputItem {
 // CR there, else reading goes on; the terminator stays on the line; what is left at end
 // of stream is a last line. A line that is not strict UTF-8 becomes an error describing
 // the fault. A read failure becomes an error with the system's text and ends the stream.
-// A line that grows to `max_line` bytes without a terminator is delivered as it is, cut
-// before a multi-byte character that would straddle the bound, so memory stays bounded.
+// No line is longer than `max_line` bytes: a line that reaches the bound before its
+// terminator is delivered as it is, cut before a multi-byte character that would straddle
+// the bound, so memory stays bounded.
 // When reading was stopped (PipeReader::kStopped) the complete lines at hand are still
 // delivered; an unterminated rest is dropped, as the stream has not ended.
 class OutputLineReader {

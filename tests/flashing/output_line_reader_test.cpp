@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 namespace quarn {
 namespace {
 
@@ -131,7 +130,11 @@ TEST(OutputLineReader, CutsUnterminatedOutputAtTheBound) {
       {"across reads", 4, {"ab", "cdef", "g\n"}, {"L:abcd", "L:efg\n"}},
       {"a character straddling the bound stays whole", 8, {"abcdef" + euro + "x"}, {"L:abcdef", "L:" + euro + "x"}},
       {"a character ending at the bound", 9, {"abcdef" + euro + "x"}, {"L:abcdef" + euro, "L:x"}},
+      {"a read ending inside a character at the bound", 8, {"abcdef\xe2\x82", "\xac\n"}, {"L:abcdef", "L:" + euro + "\n"}},
       {"a terminator before the bound wins", 8, {"ab\ncdefghijk"}, {"L:ab\n", "L:cdefghij", "L:k"}},
+      // The same lines as "across reads": the terminator arriving in the same read changes nothing.
+      {"a terminator beyond the bound does not lengthen the line", 4, {"abcdefg\n"}, {"L:abcd", "L:efg\n"}},
+      {"a CR within the bound ends the line when the LF is beyond it", 4, {"ab\rcdef\n"}, {"L:ab\r", "L:cdef", "L:\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
