@@ -67,7 +67,8 @@ describe("LogFeed over generated operations", () => {
         let clock = 0;
         const feed = new LogFeed({
           schedule: (task) => frames.push(task),
-          budgetMs: budget,
+          minBudgetMs: budget,
+          maxBudgetMs: budget,
           now: () => (clock += 1),
           log: { info: () => {}, error: () => {} },
           onChange: () => {},
