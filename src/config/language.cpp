@@ -1,17 +1,13 @@
 #include "config/language.h"
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <fstream>
 #include <system_error>
-#include <thread>
 
 #include "app/app_identity.h"
 #include "bridge/json.h"
+#include "platform/paths.h"
+#include "text/replace_file.h"
 #include "text/strict_json.h"
 #include "text/text_file.h"
-#include "platform/paths.h"
 
 namespace quarn {
 
@@ -66,22 +62,6 @@ std::string language_file_content(const std::string& lang) {
   return record.dump();
 }
 
-namespace {
-
-// A name no other writer uses at the same moment, in the same folder as the target so
-// that the rename never crosses file systems.
-fs::path temporary_beside(const fs::path& file) {
-  static std::atomic<unsigned long> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const auto thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  fs::path name = file.filename();
-  name +=
-      "." + std::to_string(stamp) + "-" + std::to_string(thread % 100000) + "-" + std::to_string(++counter) + ".tmp";
-  return file.parent_path() / name;
-}
-
-}  // namespace
-
 Status save_language(const fs::path& file, const std::string& lang) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
@@ -93,35 +73,7 @@ Status save_language(const fs::path& file, const std::string& lang) {
   } catch (const Json::exception& e) {
     return fail(without_exception_tag(e.what()));
   }
-
-  const fs::path temporary = temporary_beside(file);
-  {
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(system_text(errno, "cannot create file"));
-    errno = 0;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    const int write_error = errno;
-    if (!out) {
-      out.close();
-      fs::remove(temporary, ec);
-      return fail(system_text(write_error, "cannot write file"));
-    }
-    out.close();
-    if (!out) {
-      const int close_error = errno;
-      fs::remove(temporary, ec);
-      return fail(system_text(close_error, "cannot write file"));
-    }
-  }
-  fs::rename(temporary, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return fail(ec.message());
-  }
-  return {};
+  return replace_file(file, content);
 }
 
 }  // namespace quarn
