@@ -16,7 +16,7 @@ TEST(SaveTextFileCommand, WritesAndAnswersTheSystemsText) {
   DriverOutput out = stage.run(
       {{0,
         {request(1, "save_text_file", {{"path", target}, {"text", text}}),
-         request(2, "save_text_file", {{"path", (stage.path() / "bridge-driver" / "below").string()}, {"text", "x"}}),
+         request(2, "save_text_file", {{"path", (stage.app() / "bridge-driver" / "below").string()}, {"text", "x"}}),
          request(3, "save_text_file", {{"path", target}}),
          request(4, "save_text_file", {{"path", ""}, {"text", "x"}})}}});
   EXPECT_EQ(out.answer(1), (Json{{"id", 1}, {"ok", nullptr}}));
