@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/gtk/drawing_acceleration.h"
+#include "host/gtk/drawing_acceleration_gtk.h"
 
 extern char** environ;
 

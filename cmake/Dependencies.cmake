@@ -1,7 +1,15 @@
-# Header-only and system libraries. The Windows cross build gets nlohmann from a
-# build-local folder (see cmake/mingw-w64.cmake) and has no Brotli or GTK.
-find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
-find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+# Header-only and system libraries. The Windows cross build has no Brotli or GTK.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  # The header-only libraries come from the build machine, but /usr/include itself must
+  # not be searched (its C headers would mix with mingw's): copy just those two trees.
+  set(cross_include "${CMAKE_BINARY_DIR}/cross-include")
+  file(COPY /usr/include/nlohmann /usr/include/asio /usr/include/asio.hpp DESTINATION "${cross_include}")
+  set(NLOHMANN_JSON_INCLUDE_DIR "${cross_include}")
+  set(ASIO_INCLUDE_DIR "${cross_include}")
+else()
+  find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
+  find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+endif()
 
 add_library(quarn_deps INTERFACE)
 target_include_directories(quarn_deps SYSTEM INTERFACE ${NLOHMANN_JSON_INCLUDE_DIR} ${ASIO_INCLUDE_DIR})

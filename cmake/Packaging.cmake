@@ -49,6 +49,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quarn-gui.invalid/")
 
 set(CPACK_DEBIAN_APP_PACKAGE_NAME quarn-gui)
+# The interface's Chinese texts need a CJK font, which a bare desktop lacks; WenQuanYi Micro
+# Hei covers every character of both catalogues (tools/fonts/catalogue-coverage.js, checked by
+# scripts/test.d/package) at a tenth of the size of the Noto CJK fonts.
+set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS fonts-wqy-microhei)
 set(CPACK_DEBIAN_APP_PACKAGE_SUGGESTS quarn-gui-simulator)
 set(CPACK_COMPONENT_APP_DESCRIPTION "burn firmware onto development boards
 quarn-gui drives the quarn command-line flashing tool to burn firmware onto

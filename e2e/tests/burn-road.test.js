@@ -6,8 +6,8 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { By, Key } = require('selenium-webdriver');
 const { startApp, removeProfile, waitFor, sleep } = require('../lib/harness');
+const actions = require('./page-actions');
 
 let app;
 let profile;
@@ -15,95 +15,15 @@ let images;
 
 const PORTS = ['/dev/ttyS5', '/dev/ttyS6'];
 
-async function bodyText() {
-  return app.driver.executeScript('return document.body.innerText;');
-}
-
-async function waitText(text, ms = 15000) {
-  try {
-    await waitFor(async () => (await bodyText()).includes(text), ms, `the text ${JSON.stringify(text)}`);
-  } catch (e) {
-    throw new Error(`${e.message}; the page shows:\n${await bodyText().catch(() => '?')}`);
-  }
-}
-
-function byTestId(id) {
-  return app.driver.findElement(By.css(`[data-testid="${id}"]`));
-}
-
-/** Replaces the text of an input as a user would: select all, type. */
-async function typeInto(id, text) {
-  // Send Keys focuses the field itself; a click could land on a notification above it.
-  const input = await byTestId(id);
-  await input.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
-  if (text !== '') await input.sendKeys(text);
-}
-
-// Select helpers. The dropdown is found through the listbox id its input names, and
-// open/closed is read from aria-expanded: under Xvfb the dropdown's CSS motion may not
-// finish, so class names do not tell whether it is shown.
-const SELECT_STATE = `
-  const root = document.querySelector('[data-testid="' + arguments[0] + '"]');
-  const input = root && root.querySelector('input[role="combobox"]');
-  if (!input) return null;
-  const list = document.getElementById(input.getAttribute('aria-controls'));
-  const dropdown = list && list.closest('.ant-select-dropdown');
-  const active = document.getElementById(input.getAttribute('aria-activedescendant') || '');
-  return {
-    open: input.getAttribute('aria-expanded') === 'true',
-    labels: dropdown ? [...dropdown.querySelectorAll('.ant-select-item-option')].map((o) => o.getAttribute('title')) : [],
-    active: active ? active.getAttribute('aria-label') : null,
-  };`;
-
-async function selectState(id) {
-  return app.driver.executeScript(SELECT_STATE, id);
-}
-
-async function setOpen(id, open) {
-  if ((await selectState(id)).open !== open) {
-    await app.driver.findElement(By.css(`[data-testid="${id}"] .ant-select-selector`)).click();
-  }
-  return waitFor(async () => {
-    const state = await selectState(id);
-    return state.open === open && (!open || state.labels.length > 0) ? state : null;
-  }, 5000, `${id} to ${open ? 'open' : 'close'}`);
-}
-
-/** The option labels a select offers, in order. */
-async function optionLabels(id) {
-  const { labels } = await setOpen(id, true);
-  await setOpen(id, false);
-  return labels;
-}
-
-/** Chooses by keyboard, as a user can: arrows to the option, then Enter. */
-async function choose(id, label) {
-  const { labels } = await setOpen(id, true);
-  assert.ok(labels.includes(label), `${id} offers ${JSON.stringify(labels)}, not ${label}`);
-  const input = await app.driver.findElement(By.css(`[data-testid="${id}"] input[role="combobox"]`));
-  for (let i = 0; i <= labels.length && (await selectState(id)).active !== label; i++) {
-    await input.sendKeys(Key.ARROW_DOWN);
-  }
-  await input.sendKeys(Key.ENTER);
-  await waitFor(async () => (await selectedLabel(id)) === label, 5000, `${label} chosen in ${id}`);
-}
-
-/** The label a select shows (WebDriver's getText misses it inside the form layout). */
-async function selectedLabel(id) {
-  return app.driver.executeScript(
-    `const item = document.querySelector('[data-testid="' + arguments[0] + '"] .ant-select-selection-item');
-     return item ? item.getAttribute('title') : null;`,
-    id,
-  );
-}
-
-/** An element's text content (getText may miss text inside flex layouts). */
-async function textOf(id) {
-  return app.driver.executeScript(
-    'const e = document.querySelector(\'[data-testid="\' + arguments[0] + \'"]\'); return e ? e.textContent : null;',
-    id,
-  );
-}
+const bodyText = () => actions.bodyText(app);
+const waitText = (text, ms) => actions.waitText(app, text, ms);
+const byTestId = (id) => actions.byTestId(app, id);
+const typeInto = (id, text) => actions.typeInto(app, id, text);
+const optionLabels = (id) => actions.optionLabels(app, id);
+const choose = (id, label) => actions.choose(app, id, label);
+const selectedLabel = (id) => actions.selectedLabel(app, id);
+const textOf = (id) => actions.textOf(app, id);
+const typePort = (board, port) => actions.typePort(app, board, port);
 
 async function startEnabled() {
   return (await byTestId('start-button')).isEnabled();
@@ -117,15 +37,8 @@ async function logWindowOpen() {
 async function setUpSerialBoards(ports) {
   await choose('link-select', 'Serial+USB');
   await typeInto('image-input', images);
-  await typeInto('batch-input', String(ports.length));
-  await waitFor(async () => (await app.driver.findElements(By.css('[data-testid="serial-port-2"]'))).length === 1, 5000, 'board 2');
+  await actions.setBoardCount(app, ports.length);
   for (let i = 0; i < ports.length; i++) await typePort(i + 1, ports[i]);
-}
-
-/** Types a port and leaves the field, so no suggestion list stays over the page. */
-async function typePort(board, port) {
-  await typeInto(`serial-port-${board}`, port);
-  await (await byTestId(`serial-port-${board}`)).sendKeys(Key.TAB);
 }
 
 before(async () => {

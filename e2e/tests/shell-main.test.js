@@ -6,8 +6,9 @@ const assert = require('node:assert/strict');
 const { By } = require('selenium-webdriver');
 const { startApp, removeProfile, waitFor } = require('../lib/harness');
 
-const EN = '\u{1F1FA}\u{1F1F8} - English';
-const ZH = '\u{1F1E8}\u{1F1F3} - 简体中文';
+// Each choice is its flag image, then " - " and its label.
+const EN = ' - English';
+const ZH = ' - 简体中文';
 
 const navTexts = (app) =>
   app.driver.executeScript(
@@ -48,6 +49,14 @@ test('fresh profile: brand, version, Linux navigation, and the window turns Engl
     assert.equal(colour, 'rgb(255, 81, 37)');
     const width = await app.driver.executeScript('return document.querySelector(".main-sidebar").getBoundingClientRect().width;');
     assert.equal(width, 120);
+    // The flag is an image shipped with the interface, drawn whatever fonts the system has.
+    const flag = await app.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const img = document.querySelector('[data-testid=language-switcher] img.language-flag');
+      if (!img) return done(null);
+      img.decode().then(() => done({ width: img.naturalWidth, height: img.naturalHeight, shown: img.getBoundingClientRect().width }),
+                        (e) => done({ error: String(e) }));`);
+    assert.ok(flag && flag.width > 0 && flag.height > 0 && flag.shown > 0, `the switcher's flag image: ${JSON.stringify(flag)}`);
 
     // Choosing Chinese switches every text at once and is stored.
     await choose(app, ZH);

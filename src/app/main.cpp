@@ -12,6 +12,7 @@
 #include "app/app_identity.h"
 #include "app/command_table.h"
 #include "bridge/dispatcher.h"
+#include "bridge/events.h"
 #include "bridge/worker_pool.h"
 #include "host/diagnostic_logger.h"
 #include "host/window_host.h"
@@ -27,9 +28,10 @@ quarn::host::HostConfig application_config(bool automation) {
   quarn::host::HostConfig config;
   config.product_name = quarn::kProductName;
   config.version = quarn::kAppVersion;
+  config.identifier = quarn::kAppIdentifier;
 
   quarn::host::WindowDescription main_window;
-  main_window.label = "main";
+  main_window.label = quarn::events::kMainWindow;
   main_window.url = "/";
   main_window.title = "Quarn";
   main_window.width = 800;

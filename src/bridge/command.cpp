@@ -9,17 +9,15 @@ Command Command::answered_at_once(std::string name, Immediate body) {
   return command;
 }
 
-Command Command::task(std::string name, std::vector<Param> params, Blocking body) {
-  return async_task(std::move(name), std::move(params),
-                    [body = std::move(body)](const Json& args, CommandContext ctx, Reply reply) {
-                      reply(body(args, ctx));
-                    });
+Command Command::task(std::string name, Blocking body) {
+  return async_task(std::move(name), [body = std::move(body)](const Arguments& args, CommandContext ctx, Reply reply) {
+    reply(body(args, ctx));
+  });
 }
 
-Command Command::async_task(std::string name, std::vector<Param> params, Async body) {
+Command Command::async_task(std::string name, Async body) {
   Command command;
   command.name = std::move(name);
-  command.params = std::move(params);
   command.async = std::move(body);
   return command;
 }

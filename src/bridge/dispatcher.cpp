@@ -18,32 +18,7 @@ Reply answer_once(Reply reply) {
   };
 }
 
-std::string type_error_of(const Json& value, ArgType type) {
-  try {
-    if (type == ArgType::String) {
-      (void)value.get<std::string>();
-    } else {
-      (void)value.get<std::vector<std::string>>();
-    }
-  } catch (const Json::exception& e) {
-    return e.what();
-  }
-  return {};
-}
-
 }  // namespace
-
-std::string check_arguments(const std::string& command, const std::vector<Param>& params, const Json& args) {
-  for (const Param& param : params) {
-    if (!args.is_object() || !args.contains(param.name)) {
-      return "missing required argument `" + param.name + "` for command `" + command + "`";
-    }
-    if (std::string error = type_error_of(args.at(param.name), param.type); !error.empty()) {
-      return "invalid argument `" + param.name + "` for command `" + command + "`: " + error;
-    }
-  }
-  return {};
-}
 
 void Dispatcher::add(Command command) {
   std::string name = command.name;
@@ -67,18 +42,14 @@ void Dispatcher::dispatch(const std::string& name, Json args, std::shared_ptr<Em
     reply(command.immediate());
     return;
   }
-  pool_.post([&command, this, args = std::move(args), emitter = std::move(emitter),
-              reply = answer_once(std::move(reply))]() {
-    if (std::string error = check_arguments(command.name, command.params, args); !error.empty()) {
-      reply(CommandResult::failure(std::move(error)));
-      return;
-    }
-    try {
-      command.async(args, CommandContext{emitter, &pool_}, reply);
-    } catch (const std::exception& e) {
-      reply(CommandResult::failure(e.what()));
-    }
-  });
+  pool_.post(
+      [&command, this, args = std::move(args), emitter = std::move(emitter), reply = answer_once(std::move(reply))]() {
+        try {
+          command.async(command_arguments(args, command.name), CommandContext{emitter, &pool_}, reply);
+        } catch (const std::exception& e) {
+          reply(CommandResult::failure(e.what()));
+        }
+      });
 }
 
 }  // namespace quarn

@@ -29,7 +29,4 @@ class Dispatcher {
   std::map<std::string, Command, std::less<>> commands_;
 };
 
-// The error text for a missing or ill-typed argument, or "" when `args` satisfies `params`.
-std::string check_arguments(const std::string& command, const std::vector<Param>& params, const Json& args);
-
 }  // namespace quarn

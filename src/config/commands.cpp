@@ -10,21 +10,29 @@
 namespace quarn {
 
 void register_config_commands(Dispatcher& dispatcher) {
-  dispatcher.add(Command::task("get_app_configs", {}, [](const Json&, CommandContext&) {
-    ConfigLoader loader(config_directory(), std::cout, std::cerr);
-    ConfigResult<Json> result = loader.load_all_configs();
-    if (!result.ok()) return CommandResult::failure(result.error.message());
-    return CommandResult::success(std::move(*result.value));
+  dispatcher.add(Command::task("get_app_configs", [](const Arguments&, CommandContext&) -> CommandResult {
+    Result<std::filesystem::path> directory = config_directory();
+    if (!directory) return fail(directory.error());
+    ConfigLoader loader(*directory, std::cout, std::cerr);
+    return loader.load_all_configs();
   }));
 
-  dispatcher.add(Command::task("load_language", {}, [](const Json&, CommandContext&) {
-    LanguageAnswer answer = load_language(language_file_path());
-    return answer.ok ? CommandResult::success(answer.text) : CommandResult::failure(answer.text);
+  dispatcher.add(Command::task("load_language", [](const Arguments&, CommandContext&) -> CommandResult {
+    Result<std::filesystem::path> file = language_file_path();
+    if (!file) return fail(file.error());
+    Result<std::string> lang = load_language(*file);
+    if (!lang) return fail(lang.error());
+    return *lang;
   }));
 
-  dispatcher.add(Command::task("save_language", {{"lang", ArgType::String}}, [](const Json& args, CommandContext&) {
-    std::string fault = save_language(language_file_path(), args.at("lang").get<std::string>());
-    return fault.empty() ? CommandResult::success(nullptr) : CommandResult::failure(fault);
+  dispatcher.add(Command::task("save_language", [](const Arguments& args, CommandContext&) -> CommandResult {
+    auto lang = args.string("lang");
+    if (!lang) return fail(lang.error());
+    Result<std::filesystem::path> file = language_file_path();
+    if (!file) return fail(file.error());
+    Status saved = save_language(*file, *lang);
+    if (!saved) return fail(saved.error());
+    return nullptr;
   }));
 }
 

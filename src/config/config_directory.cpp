@@ -2,19 +2,18 @@
 
 #include <iostream>
 #include <mutex>
-#include <stdexcept>
 
-#include "config/text_file.h"
 #include "platform/paths.h"
+#include "text/text_file.h"
 
 namespace quarn {
 
 namespace fs = std::filesystem;
 
-fs::path locate_config_directory(const std::optional<fs::path>& executable, std::ostream& warnings) {
-  if (!executable) throw std::runtime_error("Failed to get executable path");
+Result<fs::path> locate_config_directory(const std::optional<fs::path>& executable, std::ostream& warnings) {
+  if (!executable) return fail("Failed to get executable path");
   const fs::path exe_dir = executable->parent_path();
-  if (exe_dir.empty()) throw std::runtime_error("Failed to get parent directory");
+  if (exe_dir.empty()) return fail("Failed to get parent directory");
   const fs::path local = exe_dir / "configs";
   // For an executable in the root folder the parent of "/" is "/" itself; the candidate
   // is then simply /Resources/configs and the system location still follows.
@@ -29,11 +28,15 @@ fs::path locate_config_directory(const std::optional<fs::path>& executable, std:
   return system;
 }
 
-const fs::path& config_directory() {
-  static std::once_flag once;
-  static fs::path directory;
-  std::call_once(once, [] { directory = locate_config_directory(platform::executable_path(), std::cerr); });
-  return directory;
+Result<fs::path> config_directory() {
+  // The one-time guard: set once under the lock, never changed after.
+  static std::mutex mutex;
+  static std::optional<fs::path> directory;
+  std::lock_guard lock(mutex);
+  if (directory) return *directory;
+  Result<fs::path> found = locate_config_directory(platform::executable_path(), std::cerr);
+  if (found) directory = *found;
+  return found;
 }
 
 }  // namespace quarn

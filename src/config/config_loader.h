@@ -1,39 +1,27 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "bridge/json.h"
+#include "bridge/result.h"
 
 namespace quarn {
 
-// An error with its chain of context: the outermost message first, the cause last.
-struct ConfigError {
-  std::vector<std::string> chain;
-  const std::string& message() const { return chain.front(); }
-};
-
-template <typename T>
-struct ConfigResult {
-  std::optional<T> value;
-  ConfigError error;  // meaningful when `value` is empty
-  bool ok() const { return value.has_value(); }
-};
-
 // Builds the combined configuration document from the files below one configuration
-// directory. Progress lines go to `out`, warnings to `err`.
+// directory. Progress lines go to `out`, warnings to `err`. An error is the outermost
+// context text ("Failed to parse JSON: " + path), with the system's or the parser's text
+// as its cause.
 class ConfigLoader {
  public:
   ConfigLoader(std::filesystem::path config_dir, std::ostream& out, std::ostream& err)
       : config_dir_(std::move(config_dir)), out_(out), err_(err) {}
 
-  ConfigResult<Json> load_all_configs();
-  ConfigResult<Json> read_json_file(const std::filesystem::path& path);
+  Result<Json> load_all_configs();
+  Result<Json> read_json_file(const std::filesystem::path& path);
   // Product name -> product document, in insertion order.
-  ConfigResult<Json> load_product_configs(const std::filesystem::path& folder);
+  Result<Json> load_product_configs(const std::filesystem::path& folder);
 
  private:
   void line(std::ostream& stream, const std::string& text);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/result.h"
+
 namespace quarn {
 
 enum class InstallerKind { BatchScript, Executable };
@@ -31,16 +33,11 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
 // The row whose name matches `name` as above, or nullptr.
 const DriverCatalogEntry* find_catalog_entry(std::string_view name);
 
-enum class DriverErrorKind { CommandFailed, InvalidArgument };
-
+// The driver operations' failures, in their fixed Chinese formats whatever the interface
+// language.
 struct DriverError {
-  DriverErrorKind kind;
-  std::string detail;
-
-  // The fixed Chinese formats, whatever the interface language.
-  std::string message() const {
-    return (kind == DriverErrorKind::CommandFailed ? "系统命令执行失败: " : "无效参数: ") + detail;
-  }
+  static Failure command_failed(const std::string& detail) { return fail("系统命令执行失败: " + detail); }
+  static Failure invalid_argument(const std::string& detail) { return fail("无效参数: " + detail); }
 };
 
 }  // namespace quarn

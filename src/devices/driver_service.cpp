@@ -2,28 +2,25 @@
 
 #include <system_error>
 
-#include "config/text_file.h"
 #include "platform/process.h"
-#include "platform/text_decoding.h"
+#include "text/decoding.h"
+#include "text/text_file.h"
+#include "text/unicode_space.h"
 
 namespace quarn {
 
 namespace fs = std::filesystem;
 
-std::optional<DriverError> parse_driver_store_output(std::string_view decoded,
-                                                     std::vector<DriverStoreRecord>& records) {
-  records.clear();
+Result<std::vector<DriverStoreRecord>> parse_driver_store_output(std::string_view decoded) {
   const std::string_view text = trim_unicode(decoded);
-  if (text.empty()) return DriverError{DriverErrorKind::CommandFailed, "pnputil output is empty"};
-  records = DriverStoreParser::parse(text);
-  return std::nullopt;
+  if (text.empty()) return DriverError::command_failed("pnputil output is empty");
+  return DriverStoreParser::parse(text);
 }
 
-std::optional<DriverError> enumerate_driver_store(std::vector<DriverStoreRecord>& records) {
-  records.clear();
+Result<std::vector<DriverStoreRecord>> enumerate_driver_store() {
   const platform::CompletedProcess run = platform::run_to_completion("pnputil", {"/enum-drivers"});
-  if (!run.started || !run.error.empty()) return DriverError{DriverErrorKind::CommandFailed, run.error};
-  return parse_driver_store_output(platform::decode_console_output(run.standard_output), records);
+  if (!run.started || !run.error.empty()) return DriverError::command_failed(run.error);
+  return parse_driver_store_output(decode_console_output(run.standard_output));
 }
 
 Json build_driver_inventory(const std::vector<DriverStoreRecord>& records, std::ostream& out) {
@@ -48,13 +45,13 @@ std::string resolve_driver_path(const fs::path& working_directory, std::string_v
   return path_text(working_directory) + static_cast<char>(fs::path::preferred_separator) + std::string(relative);
 }
 
-std::optional<DriverError> manage_driver(const std::string& name, DriverOperation operation, std::ostream& out) {
+Status manage_driver(const std::string& name, DriverOperation operation, std::ostream& out) {
   const DriverCatalogEntry* entry = find_catalog_entry(name);
-  if (entry == nullptr) return DriverError{DriverErrorKind::InvalidArgument, name};
+  if (entry == nullptr) return DriverError::invalid_argument(name);
 
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
-  if (ec) return DriverError{DriverErrorKind::CommandFailed, ec.message()};
+  if (ec) return DriverError::command_failed(ec.message());
   const bool install = operation == DriverOperation::Install;
   const std::string path = resolve_driver_path(cwd, install ? entry->install_path : entry->uninstall_path);
   const std::string label = install ? "installer" : "uninstaller";
@@ -62,16 +59,16 @@ std::optional<DriverError> manage_driver(const std::string& name, DriverOperatio
   if (entry->kind == InstallerKind::BatchScript) {
     out << ("Running Bat Script " + label + ": " + path + "\n") << std::flush;
     std::string fault = platform::start_detached("cmd.exe", {"/C", path}, true);
-    if (!fault.empty()) return DriverError{DriverErrorKind::CommandFailed, fault};
-    return std::nullopt;
+    if (!fault.empty()) return DriverError::command_failed(fault);
+    return {};
   }
 
   out << ("Running " + label + ": " + path + "\n") << std::flush;
   const platform::CompletedProcess run = platform::run_to_completion(path, {});
-  if (!run.started || !run.error.empty()) return DriverError{DriverErrorKind::CommandFailed, run.error};
-  if (run.exit_code == 0) return std::nullopt;
+  if (!run.started || !run.error.empty()) return DriverError::command_failed(run.error);
+  if (run.exit_code == 0) return {};
   // Standard error is the whole detail, as the installer wrote it: decoded, not trimmed.
-  return DriverError{DriverErrorKind::CommandFailed, platform::decode_console_output(run.standard_error)};
+  return DriverError::command_failed(decode_console_output(run.standard_error));
 }
 
 }  // namespace quarn

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,13 +11,13 @@
 
 namespace quarn {
 
-// Records of the decoded pnputil listing; CommandFailed("pnputil output is empty") when
-// nothing but white space is left.
-std::optional<DriverError> parse_driver_store_output(std::string_view decoded, std::vector<DriverStoreRecord>& records);
+// Records of the decoded pnputil listing; the command failure "pnputil output is empty"
+// when nothing but white space is left.
+Result<std::vector<DriverStoreRecord>> parse_driver_store_output(std::string_view decoded);
 
 // Runs `pnputil /enum-drivers` and parses its standard output (exit code and standard
 // error are not looked at).
-std::optional<DriverError> enumerate_driver_store(std::vector<DriverStoreRecord>& records);
+Result<std::vector<DriverStoreRecord>> enumerate_driver_store();
 
 // Display name -> installed version ("" when absent), one entry per catalogue row in
 // catalogue order. "{name} is installed" lines go to `out`.
@@ -32,6 +31,6 @@ std::string resolve_driver_path(const std::filesystem::path& working_directory, 
 // Runs what the catalogue row named `name` gives for `operation`: batch scripts through
 // `cmd.exe /C` in a console of their own without waiting, the installer program to its
 // end, judged by its exit code. Diagnostic lines go to `out`.
-std::optional<DriverError> manage_driver(const std::string& name, DriverOperation operation, std::ostream& out);
+Status manage_driver(const std::string& name, DriverOperation operation, std::ostream& out);
 
 }  // namespace quarn

@@ -25,7 +25,4 @@ class DriverStoreParser {
   static std::vector<DriverStoreRecord> parse(std::string_view text);
 };
 
-// Trims Unicode white space (the White_Space property) from both ends of UTF-8 text.
-std::string_view trim_unicode(std::string_view text);
-
 }  // namespace quarn

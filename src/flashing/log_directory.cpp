@@ -6,29 +6,25 @@
 
 namespace quarn {
 
-std::optional<std::filesystem::path> log_directory(std::string& error) {
+Result<std::filesystem::path> log_directory() {
   std::error_code code;
   std::filesystem::path working = std::filesystem::current_path(code);
-  if (code) {
-    error = "get current directory failed: " + code.message();
-    return std::nullopt;
-  }
+  if (code) return fail("get current directory failed: " + code.message());
   return working / "logs";
 }
 
 CommandResult open_log_directory() {
-  std::string error;
-  std::optional<std::filesystem::path> dir = log_directory(error);
-  if (!dir) return CommandResult::failure("get log directory failed: " + error);
+  Result<std::filesystem::path> dir = log_directory();
+  if (!dir) return fail("get log directory failed: " + dir.error());
 
   std::error_code code;
   std::filesystem::create_directories(*dir, code);
-  if (code) return CommandResult::failure("create log directory failed: " + code.message());
+  if (code) return fail("create log directory failed: " + code.message());
 
-  if (std::string failure = platform::open_in_file_manager(*dir); !failure.empty()) {
-    return CommandResult::failure("open log directory failed: " + failure);
+  if (Status opened = platform::open_in_file_manager(*dir); !opened) {
+    return fail("open log directory failed: " + opened.error());
   }
-  return CommandResult::success(nullptr);
+  return nullptr;
 }
 
 }  // namespace quarn

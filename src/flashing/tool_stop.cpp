@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bridge/events.h"
 #include "flashing/output_line_reader.h"
 #include "platform/process.h"
 #include "platform/tool_process.h"
@@ -13,7 +14,7 @@ namespace {
 void emit(Emitter* emitter, const std::string& text) {
   if (emitter == nullptr) return;
   try {
-    emitter->emit("burn_logs", Json(text));
+    emitter->emit(events::kBurnLogs, Json(text));
   } catch (...) {
   }
 }

@@ -5,15 +5,12 @@
 namespace quarn::host {
 
 void Outbox::post(Outgoing item) {
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
-    items_.push_back(std::move(item));
-    wake = !scheduled_;
-    scheduled_ = true;
-  }
-  if (wake) wake_();
+  std::lock_guard lock(mutex_);
+  if (closed_) return;
+  items_.push_back(std::move(item));
+  // Woken under the lock: once close() has returned, no wake is under way, so whatever
+  // the wake reaches may go away.
+  if (!std::exchange(scheduled_, true)) wake_();
 }
 
 std::deque<Outgoing> Outbox::take() {

@@ -34,7 +34,7 @@ using Outgoing = std::variant<OutgoingEvent, OutgoingReply>;
 class Outbox {
  public:
   // Arranges for take() to be called soon on the owning thread; called from any thread,
-  // at most once per batch.
+  // at most once per batch, never after close() has returned. It must not post.
   using Wake = std::function<void()>;
 
   explicit Outbox(Wake wake) : wake_(std::move(wake)) {}

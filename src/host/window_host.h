@@ -25,6 +25,8 @@ struct WindowIcon {
 struct HostConfig {
   std::string product_name;
   std::string version;
+  // The reverse-domain application identifier: desktop notifications are sent under it.
+  std::string identifier;
   std::vector<WindowDescription> windows;  // created at start; the first is the template for new windows
   std::span<const EmbeddedAsset> assets;
   WindowIcon icon;
@@ -37,7 +39,8 @@ struct HostConfig {
 };
 
 // The desktop window host: windows showing the interface documents, the command bridge
-// to `dispatcher`, events, and the dialog and path facilities. Lives on the main thread.
+// to `dispatcher`, events, and the dialog, notification and path facilities. Lives on the
+// main thread. The engine-neutral HostCore (host_core.h) with one engine per platform.
 class WindowHost {
  public:
   WindowHost(HostConfig config, Dispatcher& dispatcher);

@@ -1,6 +1,6 @@
 #include "host/wire_message.h"
 
-#include <cmath>
+#include "text/strict_json.h"
 
 namespace quarn::host {
 namespace {
@@ -16,6 +16,18 @@ std::optional<Json> argument_object(const Json& message, const std::string& what
 }
 
 }  // namespace
+
+WireMessage read_wire_message(std::string_view text) {
+  if (text.size() > kMaxPageMessageBytes) {
+    return RefusedMessage{"unsupported message: larger than " + std::to_string(kMaxPageMessageBytes >> 20) + " MiB (" +
+                          std::to_string(text.size()) + " bytes)"};
+  }
+  if (text.empty()) return parse_wire_message(Json());  // nothing JSON could hold
+  // Bounded in depth: a deeper message is refused while it is read, never built.
+  auto message = parse_strict_json(text);
+  if (!message) return RefusedMessage{"unsupported message: " + message.error()};
+  return parse_wire_message(*message);
+}
 
 WireMessage parse_wire_message(const Json& message) {
   if (!message.is_object()) return RefusedMessage{"unsupported message: not an object"};
@@ -38,28 +50,6 @@ WireMessage parse_wire_message(const Json& message) {
     return HostMessage{op->get<std::string>(), std::move(*args)};
   }
   return RefusedMessage{"unsupported message kind " + kind->dump()};
-}
-
-std::optional<std::string> string_argument(const Json& args, const char* name, const std::string& op,
-                                           std::string& error) {
-  auto found = args.find(name);
-  if (found == args.end() || !found->is_string()) {
-    error = op + ": argument " + name + " must be a string";
-    return std::nullopt;
-  }
-  return found->get<std::string>();
-}
-
-std::optional<int> size_argument(const Json& args, const char* name, int fallback, const std::string& op,
-                                 std::string& error) {
-  auto found = args.find(name);
-  if (found == args.end() || found->is_null()) return fallback;
-  if (found->is_number()) {
-    double value = found->get<double>();
-    if (std::isfinite(value) && value >= 1 && value <= 100000) return static_cast<int>(std::lround(value));
-  }
-  error = op + ": argument " + name + " must be a positive number";
-  return std::nullopt;
 }
 
 }  // namespace quarn::host

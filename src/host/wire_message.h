@@ -1,12 +1,18 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "bridge/json.h"
 
 namespace quarn::host {
+
+// The largest message a page may post: room for the largest the interface sends (a saved
+// log of 200,000 long lines is far below it). Its nesting is bounded as every JSON reading
+// is (kMaxJsonDepth, text/strict_json.h).
+inline constexpr std::size_t kMaxPageMessageBytes = 128 * 1024 * 1024;
 
 // {kind: "invoke", cmd, args}: a backend command.
 struct InvokeMessage {
@@ -26,18 +32,13 @@ struct RefusedMessage {
 
 using WireMessage = std::variant<InvokeMessage, HostMessage, RefusedMessage>;
 
-// Sorts a message posted by a page; anything that is not a well-formed invoke or host
-// message is refused with the error text the page receives.
+// Reads a message posted by a page, given as JSON text: a message larger than the bound is
+// refused before it is parsed, one nested deeper than kMaxJsonDepth while it is parsed;
+// so is anything that is not a well-formed invoke or host message, each with the error
+// text the page receives.
+WireMessage read_wire_message(std::string_view text);
+
+// Sorts a message that is already parsed.
 WireMessage parse_wire_message(const Json& message);
-
-// Reads argument `name` of host operation `op` from `args`. Nothing, with `error` set,
-// when it is missing or of another type.
-std::optional<std::string> string_argument(const Json& args, const char* name, const std::string& op,
-                                           std::string& error);
-
-// An optional positive size argument: `fallback` when absent or null, nothing with
-// `error` set when present but not a positive number.
-std::optional<int> size_argument(const Json& args, const char* name, int fallback, const std::string& op,
-                                 std::string& error);
 
 }  // namespace quarn::host

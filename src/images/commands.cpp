@@ -8,12 +8,13 @@
 namespace quarn {
 
 void register_image_commands(Dispatcher& dispatcher) {
-  dispatcher.add(
-      Command::task("get_storage_partitions", {{"dirPath", ArgType::String}}, [](const Json& args, CommandContext&) {
-        PartitionAnswer answer = read_storage_partitions(args.at("dirPath").get<std::string>(), std::cout);
-        if (!answer.ok) return CommandResult::failure(answer.error);
-        return CommandResult::success(Json(answer.descriptors));
-      }));
+  dispatcher.add(Command::task("get_storage_partitions", [](const Arguments& args, CommandContext&) -> CommandResult {
+    auto dir = args.string("dirPath");
+    if (!dir) return fail(dir.error());
+    auto descriptors = read_storage_partitions(*dir, std::cout);
+    if (!descriptors) return fail(descriptors.error());
+    return Json(*descriptors);
+  }));
 }
 
 }  // namespace quarn

@@ -4,7 +4,8 @@
 #include <optional>
 #include <system_error>
 
-#include "config/text_file.h"
+#include "text/strict_json.h"
+#include "text/text_file.h"
 
 namespace quarn {
 
@@ -68,9 +69,10 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-PartitionAnswer fail(std::ostream& out, const std::string& text) {
+// The console line "[ERROR] " + text and the answer "Error: " + text.
+Failure refuse(std::ostream& out, const std::string& text) {
   out << ("[ERROR] " + text + "\n") << std::flush;
-  return {false, {}, "Error: " + text};
+  return fail("Error: " + text);
 }
 
 }  // namespace
@@ -97,28 +99,25 @@ std::string format_descriptor_list(const std::vector<std::string>& descriptors) 
   return text + "]";
 }
 
-PartitionAnswer read_storage_partitions(const std::string& dir_path, std::ostream& out) {
+Result<std::vector<std::string>> read_storage_partitions(const std::string& dir_path, std::ostream& out) {
   out << ("[INFO] Received directory path: " + dir_path + "\n") << std::flush;
   if (!path_exists(path_from_text(dir_path))) {
     out << ("[ERROR] Target path does not exist: " + dir_path + "\n") << std::flush;
-    return {false, {}, "Error: Target path does not exist: " + dir_path};
+    return fail("Error: Target path does not exist: " + dir_path);
   }
 
   const std::optional<fs::path> description = find_description(dir_path);
   if (!description) {
     out << ("[ERROR] No *gpt.json file found under directory: " + dir_path + "\n") << std::flush;
-    return {false, {}, "Error: No gpt.json file found under directory: " + dir_path};
+    return fail("Error: No gpt.json file found under directory: " + dir_path);
   }
   const std::string file = path_text(*description);
 
-  std::string text;
-  if (std::string fault = read_utf8_file(*description, text); !fault.empty()) {
-    return fail(out, "Failed to read GPT file: " + file + ", reason: " + fault);
-  }
-  Json table;
-  if (std::string fault = parse_strict_json(text, table); !fault.empty()) {
-    return fail(out, "Failed to parse GPT file JSON: " + file + ", reason: " + fault);
-  }
+  Result<std::string> text = read_utf8_file(*description);
+  if (!text) return refuse(out, "Failed to read GPT file: " + file + ", reason: " + text.error());
+  Result<Json> parsed = parse_strict_json(*text);
+  if (!parsed) return refuse(out, "Failed to parse GPT file JSON: " + file + ", reason: " + parsed.error());
+  const Json& table = *parsed;
 
   std::vector<std::string> descriptors;
   if (table.is_object()) {
@@ -129,8 +128,8 @@ PartitionAnswer read_storage_partitions(const std::string& dir_path, std::ostrea
   std::erase_if(descriptors, dropped);
 
   out << ("[INFO] All extracted partitions: " + format_descriptor_list(descriptors) + "\n") << std::flush;
-  if (descriptors.empty()) return fail(out, "No valid partitions found in GPT file: " + file);
-  return {true, std::move(descriptors), {}};
+  if (descriptors.empty()) return refuse(out, "No valid partitions found in GPT file: " + file);
+  return descriptors;
 }
 
 }  // namespace quarn

@@ -5,19 +5,14 @@
 #include <vector>
 
 #include "bridge/json.h"
+#include "bridge/result.h"
 
 namespace quarn {
 
-struct PartitionAnswer {
-  bool ok = false;
-  std::vector<std::string> descriptors;  // when ok
-  std::string error;                     // "Error: ..." otherwise
-};
-
 // Finds the *gpt.json description at or directly below `dir_path`, and answers one
-// descriptor line per usable partition ("NAME - base_name: B - exists: E - fs_type: F").
-// Console lines go to `out`.
-PartitionAnswer read_storage_partitions(const std::string& dir_path, std::ostream& out);
+// descriptor line per usable partition ("NAME - base_name: B - exists: E - fs_type: F"),
+// or an "Error: ..." text. Console lines go to `out`.
+Result<std::vector<std::string>> read_storage_partitions(const std::string& dir_path, std::ostream& out);
 
 // Appends the descriptors of one storage section; nothing when it is not an object.
 void extract_partitions(const Json& section, const std::string& dir_path, std::vector<std::string>& descriptors);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "bridge/result.h"
+
 namespace quarn::platform {
 
 // The absolute path of the running executable, or nothing when the system cannot say.
@@ -19,8 +21,8 @@ std::optional<std::filesystem::path> user_config_root();
 std::optional<std::filesystem::path> user_data_root();
 
 // Opens a folder in the desktop's file manager without waiting ("explorer" on Windows,
-// xdg-open on Linux). "" on success, otherwise the system's description.
-std::string open_in_file_manager(const std::filesystem::path& folder);
+// xdg-open on Linux); the system's description when it cannot be started.
+Status open_in_file_manager(const std::filesystem::path& folder);
 
 // The platform's name as the interface sees it ("Windows", "Linux").
 std::string platform_name();

@@ -41,8 +41,9 @@ std::optional<std::filesystem::path> user_data_root() {
   return under_home(".local/share");
 }
 
-std::string open_in_file_manager(const std::filesystem::path& folder) {
-  return start_detached("xdg-open", {folder.string()}, false);
+Status open_in_file_manager(const std::filesystem::path& folder) {
+  if (std::string fault = start_detached("xdg-open", {folder.string()}, false); !fault.empty()) return fail(fault);
+  return {};
 }
 
 std::string platform_name() { return "Linux"; }

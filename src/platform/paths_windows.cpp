@@ -38,11 +38,14 @@ std::optional<std::filesystem::path> user_config_root() { return known_folder(FO
 
 std::optional<std::filesystem::path> user_data_root() { return known_folder(FOLDERID_LocalAppData); }
 
-std::string open_in_file_manager(const std::filesystem::path& folder) {
+Status open_in_file_manager(const std::filesystem::path& folder) {
   // Explorer reads forward slashes as switches: hand it the native form.
   std::filesystem::path native = folder;
   native.make_preferred();
-  return start_detached("explorer", {to_utf8(native.native())}, false);
+  if (std::string fault = start_detached("explorer", {to_utf8(native.native())}, false); !fault.empty()) {
+    return fail(fault);
+  }
+  return {};
 }
 
 std::string platform_name() { return "Windows"; }

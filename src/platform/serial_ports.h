@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "bridge/result.h"
+
 namespace quarn::platform {
 
-// The names of the serial ports present, in the enumerator's order. False with `error`
-// set to the enumerator's description when the enumeration fails.
-bool enumerate_serial_ports(std::vector<std::string>& names, std::string& error);
+// The names of the serial ports present, in the enumerator's order, or the enumerator's
+// description of why it failed.
+Result<std::vector<std::string>> enumerate_serial_ports();
 
 }  // namespace quarn::platform

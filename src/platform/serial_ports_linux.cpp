@@ -4,10 +4,10 @@
 
 namespace quarn::platform {
 
-bool enumerate_serial_ports(std::vector<std::string>& names, std::string& error) {
-  names.clear();
+Result<std::vector<std::string>> enumerate_serial_ports() {
   struct sp_port** ports = nullptr;
   if (const sp_return result = ::sp_list_ports(&ports); result != SP_OK) {
+    std::string error;
     switch (result) {
       case SP_ERR_FAIL: {
         char* message = ::sp_last_error_message();  // the system's own text
@@ -25,14 +25,15 @@ bool enumerate_serial_ports(std::vector<std::string>& names, std::string& error)
         error = "invalid argument";
         break;
     }
-    return false;
+    return fail(error);
   }
+  std::vector<std::string> names;
   for (struct sp_port** port = ports; port != nullptr && *port != nullptr; ++port) {
     const char* name = ::sp_get_port_name(*port);
     if (name != nullptr) names.emplace_back(name);  // enumerator order, never sorted
   }
   ::sp_free_port_list(ports);
-  return true;
+  return names;
 }
 
 }  // namespace quarn::platform

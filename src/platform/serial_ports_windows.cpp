@@ -9,14 +9,13 @@ namespace quarn::platform {
 
 // The serial port drivers list every port present under SERIALCOMM: value name the
 // device, value data the port name ("COM3"). The key is absent when no port exists.
-bool enumerate_serial_ports(std::vector<std::string>& names, std::string& error) {
-  names.clear();
+Result<std::vector<std::string>> enumerate_serial_ports() {
+  std::vector<std::string> names;
   HKEY key = nullptr;
   LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key);
-  if (status == ERROR_FILE_NOT_FOUND) return true;
+  if (status == ERROR_FILE_NOT_FOUND) return names;
   if (status != ERROR_SUCCESS) {
-    error = "cannot open the serial port list: " + system_error_text(static_cast<unsigned long>(status));
-    return false;
+    return fail("cannot open the serial port list: " + system_error_text(static_cast<unsigned long>(status)));
   }
   DWORD longest_name = 0;
   DWORD longest_data = 0;
@@ -24,8 +23,7 @@ bool enumerate_serial_ports(std::vector<std::string>& names, std::string& error)
                             &longest_data, nullptr, nullptr);
   if (status != ERROR_SUCCESS) {
     RegCloseKey(key);
-    error = "cannot read the serial port list: " + system_error_text(static_cast<unsigned long>(status));
-    return false;
+    return fail("cannot read the serial port list: " + system_error_text(static_cast<unsigned long>(status)));
   }
   std::vector<wchar_t> name(longest_name + 1);
   std::vector<BYTE> data(longest_data + sizeof(wchar_t));
@@ -44,8 +42,7 @@ bool enumerate_serial_ports(std::vector<std::string>& names, std::string& error)
     }
     if (status != ERROR_SUCCESS) {
       RegCloseKey(key);
-      error = "cannot read the serial port list: " + system_error_text(static_cast<unsigned long>(status));
-      return false;
+      return fail("cannot read the serial port list: " + system_error_text(static_cast<unsigned long>(status)));
     }
     if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
     std::wstring port(reinterpret_cast<const wchar_t*>(data.data()), data_size / sizeof(wchar_t));
@@ -53,7 +50,7 @@ bool enumerate_serial_ports(std::vector<std::string>& names, std::string& error)
     names.push_back(to_utf8(port));
   }
   RegCloseKey(key);
-  return true;
+  return names;
 }
 
 }  // namespace quarn::platform

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
 
 namespace quarn::platform {
 
-// Decodes console output to UTF-8 by its byte-order mark (UTF-8, UTF-16LE, UTF-16BE; the
-// mark itself is dropped), otherwise as GBK. Malformed sequences become U+FFFD; never fails.
-std::string decode_console_output(std::string_view bytes);
+// The character of one whole GB18030 sequence: two bytes (lead 0x81-0xFE, then 0x40-0x7E
+// or 0x80-0xFE) or four bytes of the BMP part (lead, digit, 0x81-0xFE, digit); nothing
+// when the platform's table has none. The framing around it is text/decoding.cpp's.
+std::optional<char32_t> gb18030_character(std::string_view sequence);
 
 }  // namespace quarn::platform

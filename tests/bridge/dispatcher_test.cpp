@@ -1,3 +1,5 @@
+#include "bridge/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "app/command_table.h"
-#include "bridge/dispatcher.h"
 #include "bridge/worker_pool.h"
 
 namespace quarn {
@@ -28,17 +29,19 @@ CommandResult call(const Dispatcher& dispatcher, const std::string& name, Json a
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() {
-    dispatcher.add(Command::task("echo", {{"dirPath", ArgType::String}, {"args", ArgType::StringArray}},
-                                 [this](const Json& args, CommandContext&) {
-                                   ++body_runs;
-                                   return CommandResult::success(args);
-                                 }));
-    dispatcher.add(Command::task("fails", {}, [](const Json&, CommandContext&) {
-      return CommandResult::failure("the body's own text");
+    // Reads its arguments first, in parameter order, as every command body does.
+    dispatcher.add(Command::task("echo", [this](const Arguments& args, CommandContext&) -> CommandResult {
+      auto dir = args.string("dirPath");
+      if (!dir) return fail(dir.error());
+      auto list = args.strings("args");
+      if (!list) return fail(list.error());
+      ++body_runs;
+      return args.json();
     }));
-    dispatcher.add(Command::task("throws", {}, [](const Json&, CommandContext&) -> CommandResult {
-      throw std::runtime_error("thrown text");
-    }));
+    dispatcher.add(Command::task(
+        "fails", [](const Arguments&, CommandContext&) { return CommandResult::failure("the body's own text"); }));
+    dispatcher.add(Command::task(
+        "throws", [](const Arguments&, CommandContext&) -> CommandResult { throw std::runtime_error("thrown text"); }));
   }
   WorkerPool pool{2};
   Dispatcher dispatcher{pool};
@@ -59,10 +62,16 @@ TEST_F(DispatcherTest, AnswersAndRefusals) {
       {"nope", Json::object(), false, "command nope not found"},
       {"echo", {{"args", Json::array()}}, false, "missing required argument `dirPath` for command `echo`"},
       {"echo", nullptr, false, "missing required argument `dirPath` for command `echo`"},
-      {"echo", {{"dirPath", 5}, {"args", Json::array()}}, false,
-       "invalid argument `dirPath` for command `echo`: [json.exception.type_error.302] type must be string, but is number"},
-      {"echo", {{"dirPath", nullptr}, {"args", Json::array()}}, false,
-       "invalid argument `dirPath` for command `echo`: [json.exception.type_error.302] type must be string, but is null"},
+      {"echo",
+       {{"dirPath", 5}, {"args", Json::array()}},
+       false,
+       "invalid argument `dirPath` for command `echo`: [json.exception.type_error.302] type must be string, but is "
+       "number"},
+      {"echo",
+       {{"dirPath", nullptr}, {"args", Json::array()}},
+       false,
+       "invalid argument `dirPath` for command `echo`: [json.exception.type_error.302] type must be string, but is "
+       "null"},
       {"echo", {{"dirPath", "/x"}, {"args", nullptr}}, false, "invalid argument `args` for command `echo`"},
       {"echo", {{"dirPath", "/x"}, {"args", {"a", 1}}}, false, "invalid argument `args` for command `echo`"},
       {"fails", Json::object(), false, "the body's own text"},
@@ -78,7 +87,7 @@ TEST_F(DispatcherTest, AnswersAndRefusals) {
       EXPECT_EQ(result.error().substr(0, c.error.size()), c.error);
     }
   }
-  EXPECT_EQ(body_runs, 1) << "refused invocations must not run the body";
+  EXPECT_EQ(body_runs, 1) << "a refused argument must stop the body before its work";
 }
 
 TEST(WorkerPoolTest, ManyWaitingTasksDoNotStarveANewOne) {

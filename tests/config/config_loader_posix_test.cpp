@@ -11,37 +11,17 @@
 
 #include "config/config_directory.h"
 #include "config/config_loader.h"
+#include "support/test_files.h"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("quarn-config-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path write(const std::string& relative, const std::string& content) const {
-    const fs::path file = path_ / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-  }
-
- private:
-  fs::path path_;
-};
+using testing::TempDir;
 
 struct Loaded {
-  ConfigResult<Json> result;
+  Result<Json> result;
   std::string out;
   std::string err;
 };
@@ -63,8 +43,8 @@ TEST(ConfigLoader, ExactConsoleLinesAndDocumentForOneProduct) {
   dir.write("product_config/k2/k2.json", R"({"name":"K2","support_link_type":["usb"]})");
   dir.write("burn_flow_config.json", R"({"usb":{"fastboot":{}}})");
   Loaded loaded = load(dir.path());
-  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.message();
-  EXPECT_EQ(loaded.result.value->dump(),
+  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error();
+  EXPECT_EQ(loaded.result->dump(),
             R"({"version":"1","products":[{"product_config":"k2"}],"product_configs":{"K2":{"name":"K2",)"
             R"("support_link_type":["usb"]}},"burn_flow_config":{"usb":{"fastboot":{}}}})");
   const std::string c = dir.path().string();
@@ -103,8 +83,8 @@ TEST(ConfigLoader, ExactConsoleLinesAndDocumentForOneProduct) {
 // correction on a first start (usb link with a fastboot mode, emmc, secure).
 TEST(ConfigLoader, SampleInstalledConfiguration) {
   Loaded loaded = load(fs::path(QUARN_FIXTURES_DIR) / ".." / ".." / "configs");
-  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.message();
-  const Json& doc = *loaded.result.value;
+  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error();
+  const Json& doc = *loaded.result;
   std::vector<std::string> products;
   for (const auto& [name, _] : doc["product_configs"].items()) products.push_back(name);
   EXPECT_EQ(products, (std::vector<std::string>{"K2", "TVLK2", "TVLM300", "TVLM800"}));
@@ -184,8 +164,8 @@ TEST(ConfigLoader, MemberOrder) {
     TempDir dir;
     for (const auto& [path, content] : c.files) dir.write(path, content);
     Loaded loaded = load(dir.path());
-    ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.message();
-    EXPECT_EQ(loaded.result.value->dump(), c.expected);
+    ASSERT_TRUE(loaded.result.ok()) << loaded.result.error();
+    EXPECT_EQ(loaded.result->dump(), c.expected);
   }
 }
 
@@ -206,8 +186,8 @@ TEST(ConfigLoader, AbsoluteProductFolderReplacesThePrefix) {
   Json common = {{"products", Json::array({{{"product_config", (elsewhere.path() / "p").string()}}})}};
   dir.write("product_config/common_config.json", common.dump());
   Loaded loaded = load(dir.path());
-  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.message();
-  EXPECT_EQ((*loaded.result.value)["product_configs"].dump(), R"({"X":{"name":"X"}})");
+  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error();
+  EXPECT_EQ((*loaded.result)["product_configs"].dump(), R"({"X":{"name":"X"}})");
   EXPECT_NE(loaded.out.find("Loading product configurations from: " + (elsewhere.path() / "p").string() + "\n"),
             std::string::npos);
 }
@@ -219,8 +199,8 @@ TEST(ConfigLoader, WarningsOnStandardError) {
   dir.write("product_config/k2/numbered.json", R"({"name":7})");
   dir.write("product_config/k2/array.json", R"([1,2])");
   Loaded loaded = load(dir.path());
-  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.message();
-  EXPECT_EQ((*loaded.result.value)["product_configs"], Json::object());
+  ASSERT_TRUE(loaded.result.ok()) << loaded.result.error();
+  EXPECT_EQ((*loaded.result)["product_configs"], Json::object());
   const std::string p = dir.path().string() + "/product_config/";
   EXPECT_NE(loaded.err.find("Warning: Product config directory does not exist: " + p + "missing\n"), std::string::npos);
   EXPECT_NE(loaded.err.find("Warning: JSON file " + p + "k2/numbered.json is missing 'name' field\n"),
@@ -306,7 +286,7 @@ TEST(ConfigLoader, FailureTable) {
     ASSERT_FALSE(loaded.result.ok());
     std::string expected = c.error;
     if (auto at = expected.find('$'); at != std::string::npos) expected.replace(at, 1, dir.path().string());
-    EXPECT_EQ(loaded.result.error.message(), expected);
+    EXPECT_EQ(loaded.result.error(), expected);
     EXPECT_EQ(loaded.out.find("Configuration loading completed"), std::string::npos);
     if (!c.out_line.empty()) EXPECT_NE(loaded.out.find(c.out_line), std::string::npos);
   }
@@ -317,13 +297,12 @@ TEST(ConfigLoader, ErrorChainKeepsTheCause) {
   dir.write("product_config/common_config.json", "{\"products\":\n[1,]}");
   Loaded loaded = load(dir.path());
   ASSERT_FALSE(loaded.result.ok());
-  ASSERT_EQ(loaded.result.error.chain.size(), 2u);
-  EXPECT_NE(loaded.result.error.chain[1].find("line 2, column 4"), std::string::npos) << loaded.result.error.chain[1];
+  EXPECT_NE(loaded.result.cause().find("line 2, column 4"), std::string::npos) << loaded.result.cause();
 
   TempDir missing;
   loaded = load(missing.path());
-  ASSERT_EQ(loaded.result.error.chain.size(), 2u);
-  EXPECT_EQ(loaded.result.error.chain[1], "No such file or directory");
+  ASSERT_FALSE(loaded.result.ok());
+  EXPECT_EQ(loaded.result.cause(), "No such file or directory");
 }
 
 TEST(ConfigDirectory, CandidateOrder) {
@@ -348,7 +327,7 @@ TEST(ConfigDirectory, CandidateOrder) {
       }
     }
     std::ostringstream warnings;
-    EXPECT_EQ(locate_config_directory(dir.path() / "app/bin/quarn-gui", warnings), dir.path() / c.expected);
+    EXPECT_EQ(locate_config_directory(dir.path() / "app/bin/quarn-gui", warnings).value(), dir.path() / c.expected);
     EXPECT_EQ(warnings.str(), "");
   }
 }
@@ -356,42 +335,36 @@ TEST(ConfigDirectory, CandidateOrder) {
 TEST(ConfigDirectory, FallsBackToTheSystemLocation) {
   TempDir dir;
   std::ostringstream warnings;
-  const fs::path found = locate_config_directory(dir.path() / "bin/quarn-gui", warnings);
+  const fs::path found = locate_config_directory(dir.path() / "bin/quarn-gui", warnings).value();
   EXPECT_EQ(found.string(), "/usr/lib/quarn-gui/configs");
   if (!fs::exists("/usr/lib/quarn-gui/configs")) {
     EXPECT_EQ(warnings.str(), "WARNING: Neither local nor system config directory found\n");
   }
   // The executable in the root folder still reaches the system location.
   std::ostringstream root_warnings;
-  EXPECT_EQ(locate_config_directory(fs::path("/quarn-gui-test-nonexistent"), root_warnings).string(),
+  EXPECT_EQ(locate_config_directory(fs::path("/quarn-gui-test-nonexistent"), root_warnings).value().string(),
             "/usr/lib/quarn-gui/configs");
 }
 
 TEST(ConfigDirectory, UnrecoverableErrors) {
   std::ostringstream warnings;
-  try {
-    locate_config_directory(std::nullopt, warnings);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Failed to get executable path");
-  }
-  try {
-    locate_config_directory(fs::path("quarn-gui"), warnings);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Failed to get parent directory");
-  }
+  auto no_executable = locate_config_directory(std::nullopt, warnings);
+  ASSERT_FALSE(no_executable);
+  EXPECT_EQ(no_executable.error(), "Failed to get executable path");
+  auto no_parent = locate_config_directory(fs::path("quarn-gui"), warnings);
+  ASSERT_FALSE(no_parent);
+  EXPECT_EQ(no_parent.error(), "Failed to get parent directory");
 }
 
 TEST(ConfigDirectory, FoundOnceForAllThreads) {
-  std::vector<const fs::path*> seen(8);
+  std::vector<fs::path> seen(8);
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < seen.size(); ++i) {
-    threads.emplace_back([&seen, i] { seen[i] = &config_directory(); });
+    threads.emplace_back([&seen, i] { seen[i] = config_directory().value(); });
   }
   for (auto& t : threads) t.join();
-  for (const fs::path* p : seen) EXPECT_EQ(p, seen[0]);
-  EXPECT_FALSE(seen[0]->empty());
+  for (const fs::path& p : seen) EXPECT_EQ(p, seen[0]);
+  EXPECT_FALSE(seen[0].empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "config/language.h"
+#include "support/test_files.h"
+#include "support/text_match.h"
 
 namespace quarn {
 namespace {
@@ -19,42 +21,30 @@ namespace fs = std::filesystem;
 
 class LanguageFile : public ::testing::Test {
  protected:
-  LanguageFile() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("quarn-lang-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(root_);
-    file_ = root_ / "com.tavexa.quarn.gui" / "user_language.json";
-  }
-  ~LanguageFile() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  void put(const std::string& content) {
-    fs::create_directories(file_.parent_path());
-    std::ofstream(file_, std::ios::binary) << content;
-  }
-  std::string content() const {
-    std::ifstream in(file_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  fs::path root_;
-  fs::path file_;
+  void put(const std::string& content) { testing::write_file(file_, content); }
+  std::string content() const { return testing::read_file(file_); }
+  testing::TempDir temp_{"lang"};
+  const fs::path root_ = temp_.path();
+  const fs::path file_ = root_ / "com.tavexa.quarn.gui" / "user_language.json";
 };
 
+// The language code, or the fault's text.
+std::string text_of(const Result<std::string>& answer) { return answer ? *answer : answer.error(); }
+
 TEST_F(LanguageFile, FreshProfileAnswersEnAndCreatesNothing) {
-  LanguageAnswer answer = load_language(file_);
-  EXPECT_TRUE(answer.ok);
-  EXPECT_EQ(answer.text, "en");
+  Result<std::string> answer = load_language(file_);
+  EXPECT_TRUE(answer.ok());
+  EXPECT_EQ(text_of(answer), "en");
   EXPECT_FALSE(fs::exists(file_.parent_path()));
 }
 
 TEST_F(LanguageFile, SaveCreatesTheFolderAndACompactFile) {
-  ASSERT_EQ(save_language(file_, "zh-CN"), "");
+  ASSERT_TRUE(save_language(file_, "zh-CN").ok());
   EXPECT_EQ(content(), R"({"lang":"zh-CN"})");
   EXPECT_EQ(fs::file_size(file_), 16u);
-  EXPECT_EQ(load_language(file_).text, "zh-CN");
+  EXPECT_EQ(text_of(load_language(file_)), "zh-CN");
   // Replacing leaves exactly the new content and no temporary file beside it.
-  ASSERT_EQ(save_language(file_, "en"), "");
+  ASSERT_TRUE(save_language(file_, "en").ok());
   EXPECT_EQ(content(), R"({"lang":"en"})");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(file_.parent_path())) names.push_back(entry.path().filename());
@@ -69,11 +59,11 @@ TEST_F(LanguageFile, RoundTripsAnyText) {
   };
   for (const auto& [lang, stored] : cases) {
     SCOPED_TRACE(stored);
-    ASSERT_EQ(save_language(file_, lang), "");
+    ASSERT_TRUE(save_language(file_, lang).ok());
     EXPECT_EQ(content(), stored);
-    LanguageAnswer answer = load_language(file_);
-    EXPECT_TRUE(answer.ok);
-    EXPECT_EQ(answer.text, lang);
+    Result<std::string> answer = load_language(file_);
+    EXPECT_TRUE(answer.ok());
+    EXPECT_EQ(text_of(answer), lang);
   }
 }
 
@@ -82,12 +72,12 @@ TEST_F(LanguageFile, SaveFailuresKeepTheOldFile) {
   put(R"({"lang":"zh-CN"})");
   const fs::path blocked = root_ / "blocker" / "user_language.json";
   std::ofstream(root_ / "blocker") << "x";
-  EXPECT_EQ(save_language(blocked, "en"), "Not a directory");
+  EXPECT_EQ(save_language(blocked, "en").error(), "Not a directory");
 
   // The target is a folder: the rename fails, the temporary file is removed.
   const fs::path folder_target = root_ / "dir" / "user_language.json";
   fs::create_directories(folder_target / "inner");
-  EXPECT_FALSE(save_language(folder_target, "en").empty());
+  EXPECT_FALSE(save_language(folder_target, "en").ok());
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "dir"), fs::directory_iterator()), 1);
   EXPECT_EQ(content(), R"({"lang":"zh-CN"})");
 }
@@ -114,13 +104,9 @@ TEST_F(LanguageFile, LoadFailuresAreTheFaultsText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     put(c.content);
-    LanguageAnswer answer = load_language(file_);
-    EXPECT_FALSE(answer.ok);
-    if (c.error.ends_with('*')) {
-      EXPECT_EQ(answer.text.substr(0, c.error.size() - 1), c.error.substr(0, c.error.size() - 1)) << answer.text;
-    } else {
-      EXPECT_EQ(answer.text, c.error);
-    }
+    Result<std::string> answer = load_language(file_);
+    EXPECT_FALSE(answer.ok());
+    EXPECT_TRUE(testing::matches_text(text_of(answer), c.error));
     EXPECT_EQ(content(), c.content);  // never rewritten by a load
   }
 }
@@ -134,36 +120,36 @@ TEST_F(LanguageFile, AcceptedShapes) {
   for (const auto& [text, lang] : cases) {
     SCOPED_TRACE(text);
     put(text);
-    LanguageAnswer answer = load_language(file_);
-    EXPECT_TRUE(answer.ok) << answer.text;
-    EXPECT_EQ(answer.text, lang);
+    Result<std::string> answer = load_language(file_);
+    EXPECT_TRUE(answer.ok()) << text_of(answer);
+    EXPECT_EQ(text_of(answer), lang);
   }
 }
 
 TEST_F(LanguageFile, AFolderInPlaceOfTheFile) {
   fs::create_directories(file_);
-  LanguageAnswer answer = load_language(file_);
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.text, "Is a directory");
+  Result<std::string> answer = load_language(file_);
+  EXPECT_FALSE(answer.ok());
+  EXPECT_EQ(text_of(answer), "Is a directory");
 }
 
 // A save replaces the file in one step: a load running at the same time sees the old or
 // the new content, never an empty or half-written file.
 TEST_F(LanguageFile, LoadsDuringSavesAlwaysSeeAWholeFile) {
-  ASSERT_EQ(save_language(file_, "en"), "");
+  ASSERT_TRUE(save_language(file_, "en").ok());
   std::atomic<bool> done{false};
   std::atomic<int> bad{0};
   std::string first_bad;
   std::thread reader([&] {
     while (!done) {
-      LanguageAnswer answer = load_language(file_);
-      if (!answer.ok || (answer.text != "en" && answer.text != std::string(200, 'z'))) {
-        if (bad++ == 0) first_bad = answer.text;
+      Result<std::string> answer = load_language(file_);
+      if (!answer.ok() || (text_of(answer) != "en" && text_of(answer) != std::string(200, 'z'))) {
+        if (bad++ == 0) first_bad = text_of(answer);
       }
     }
   });
   for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(save_language(file_, i % 2 ? "en" : std::string(200, 'z')), "");
+    ASSERT_TRUE(save_language(file_, i % 2 ? "en" : std::string(200, 'z')).ok());
   }
   done = true;
   reader.join();
@@ -174,7 +160,7 @@ TEST(LanguageFilePath, InTheIdentifierFolderOfTheUserConfigRoot) {
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old ? old : "";
   ::setenv("XDG_CONFIG_HOME", "/tmp/quarn-xdg-probe", 1);
-  EXPECT_EQ(language_file_path(), fs::path("/tmp/quarn-xdg-probe/com.tavexa.quarn.gui/user_language.json"));
+  EXPECT_EQ(language_file_path().value(), fs::path("/tmp/quarn-xdg-probe/com.tavexa.quarn.gui/user_language.json"));
   if (old) {
     ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   } else {

@@ -5,10 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +13,7 @@
 
 #include "devices/driver_catalog.h"
 #include "devices/driver_service.h"
+#include "support/test_files.h"
 
 namespace quarn {
 namespace {
@@ -26,17 +24,10 @@ using namespace std::chrono_literals;
 const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
 const std::string kCh341 = "USB to Serial Driver (CH341)";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Real child processes: fake pnputil, cmd.exe and installer scripts in a temporary folder.
 class DriverProcesses : public ::testing::Test {
  protected:
   DriverProcesses() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("quarn-drivers-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "work");
     saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -47,17 +38,12 @@ class DriverProcesses : public ::testing::Test {
   ~DriverProcesses() override {
     fs::current_path(saved_cwd_);
     ::setenv("PATH", saved_path_.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
-  void script(const fs::path& path, const std::string& body) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    fs::permissions(path, fs::perms::owner_all);
-  }
+  void script(const fs::path& path, const std::string& body) { testing::write_file(path, "#!/bin/sh\n" + body, true); }
   fs::path installer() { return root_ / "work/drivers/CH34x_Install_Windows_v3_4.EXE"; }
 
-  fs::path root_;
+  testing::TempDir temp_{"drivers"};
+  const fs::path root_ = temp_.path();
   std::string saved_path_;
   fs::path saved_cwd_;
 };
@@ -66,22 +52,21 @@ TEST_F(DriverProcesses, ScanRunsPnputilFromThePath) {
   const fs::path listing = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "enum_zh_gbk.txt";
   script(root_ / "bin/pnputil",
          "[ \"$*\" = /enum-drivers ] || exit 9\n/bin/cat '" + listing.string() + "'\necho 'ignored' >&2\nexit 3\n");
-  std::vector<DriverStoreRecord> records;
-  ASSERT_FALSE(enumerate_driver_store(records).has_value());
-  ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[1].driver_version, "06/21/2006 6.1.7600.16385");
+  auto records = enumerate_driver_store();
+  ASSERT_TRUE(records.ok()) << records.error();
+  ASSERT_EQ(records->size(), 4u);
+  EXPECT_EQ((*records)[1].driver_version, "06/21/2006 6.1.7600.16385");
 }
 
 TEST_F(DriverProcesses, ScanFailures) {
-  std::vector<DriverStoreRecord> records;
-  auto missing = enumerate_driver_store(records);
-  ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing->message(), "系统命令执行失败: No such file or directory");
+  auto missing = enumerate_driver_store();
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "系统命令执行失败: No such file or directory");
 
   script(root_ / "bin/pnputil", "printf ' \\r\\n\\n'\necho 'Access denied' >&2\nexit 5\n");
-  auto empty = enumerate_driver_store(records);
-  ASSERT_TRUE(empty.has_value());
-  EXPECT_EQ(empty->message(), "系统命令执行失败: pnputil output is empty");
+  auto empty = enumerate_driver_store();
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error(), "系统命令执行失败: pnputil output is empty");
 }
 
 TEST_F(DriverProcesses, InstallerJudgedByExitCode) {
@@ -103,8 +88,8 @@ TEST_F(DriverProcesses, InstallerJudgedByExitCode) {
     script(installer(), c.body);
     std::ostringstream out;
     auto error = manage_driver("usb to serial driver (ch341)", DriverOperation::Install, out);
-    ASSERT_EQ(error.has_value(), c.error.has_value());
-    if (error) EXPECT_EQ(error->message(), *c.error);
+    ASSERT_EQ(!error.ok(), c.error.has_value());
+    if (!error) EXPECT_EQ(error.error(), *c.error);
     EXPECT_EQ(out.str(),
               "Running installer: " + (root_ / "work").string() + "/drivers/CH34x_Install_Windows_v3_4.EXE\n");
   }
@@ -113,21 +98,21 @@ TEST_F(DriverProcesses, InstallerJudgedByExitCode) {
 TEST_F(DriverProcesses, UninstallStartsTheSameInstallerWithoutArguments) {
   script(installer(), "echo \"$#:$0\" > '" + (root_ / "args").string() + "'\n");
   std::ostringstream out;
-  EXPECT_FALSE(manage_driver(kCh341, DriverOperation::Uninstall, out).has_value());
-  EXPECT_EQ(slurp(root_ / "args"), "0:" + installer().string() + "\n");
+  EXPECT_TRUE(manage_driver(kCh341, DriverOperation::Uninstall, out).ok());
+  EXPECT_EQ(testing::read_file(root_ / "args"), "0:" + installer().string() + "\n");
   EXPECT_EQ(out.str(), "Running uninstaller: " + installer().string() + "\n");
 }
 
 TEST_F(DriverProcesses, MissingInstallerAndUnknownName) {
   std::ostringstream out;
   auto missing = manage_driver(kCh341, DriverOperation::Install, out);
-  ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing->message(), "系统命令执行失败: No such file or directory");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "系统命令执行失败: No such file or directory");
 
   out.str("");
   auto unknown = manage_driver(kCh341 + " ", DriverOperation::Install, out);
-  ASSERT_TRUE(unknown.has_value());
-  EXPECT_EQ(unknown->message(), "无效参数: USB to Serial Driver (CH341) ");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error(), "无效参数: USB to Serial Driver (CH341) ");
   EXPECT_EQ(out.str(), "");  // nothing started
 }
 
@@ -138,27 +123,27 @@ TEST_F(DriverProcesses, BatchScriptsStartWithoutWaiting) {
   std::ostringstream out;
   const auto start = std::chrono::steady_clock::now();
   // The script itself does not exist: that is never noticed.
-  EXPECT_FALSE(manage_driver(kWinUsb, DriverOperation::Install, out).has_value());
+  EXPECT_TRUE(manage_driver(kWinUsb, DriverOperation::Install, out).ok());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   const std::string script_path = (root_ / "work").string() + "/drivers/solmara_winusb/install_driver.bat";
   EXPECT_EQ(out.str(), "Running Bat Script installer: " + script_path + "\n");
   for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(slurp(record), "/C|" + script_path + "|");
+  EXPECT_EQ(testing::read_file(record), "/C|" + script_path + "|");
 
   out.str("");
   fs::remove(record);
-  EXPECT_FALSE(manage_driver(kWinUsb, DriverOperation::Uninstall, out).has_value());
+  EXPECT_TRUE(manage_driver(kWinUsb, DriverOperation::Uninstall, out).ok());
   const std::string uninstall_path = (root_ / "work").string() + "/drivers/solmara_winusb/uninstall_driver.bat";
   EXPECT_EQ(out.str(), "Running Bat Script uninstaller: " + uninstall_path + "\n");
   for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(slurp(record), "/C|" + uninstall_path + "|");
+  EXPECT_EQ(testing::read_file(record), "/C|" + uninstall_path + "|");
 }
 
 TEST_F(DriverProcesses, MissingCommandInterpreter) {
   std::ostringstream out;
   auto error = manage_driver(kWinUsb, DriverOperation::Install, out);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->message(), "系统命令执行失败: No such file or directory");
+  ASSERT_FALSE(error.ok());
+  EXPECT_EQ(error.error(), "系统命令执行失败: No such file or directory");
 }
 
 TEST(DriverPaths, WorkingDirectoryThenSeparatorThenCataloguePath) {

@@ -12,7 +12,8 @@
 #include "devices/driver_service.h"
 #include "devices/driver_store_parser.h"
 #include "platform/serial_ports.h"
-#include "platform/text_decoding.h"
+#include "support/test_files.h"
+#include "text/decoding.h"
 
 namespace quarn {
 namespace {
@@ -23,8 +24,7 @@ const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
 const std::string kCh341 = "USB to Serial Driver (CH341)";
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testing::read_file(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name);
 }
 
 TEST(DriverCatalog, Lookup) {
@@ -57,9 +57,9 @@ TEST(DriverCatalog, Lookup) {
 }
 
 TEST(DriverError, ChineseFormats) {
-  EXPECT_EQ((DriverError{DriverErrorKind::CommandFailed, "x"}).message(), "系统命令执行失败: x");
-  EXPECT_EQ((DriverError{DriverErrorKind::InvalidArgument, "y "}).message(), "无效参数: y ");
-  EXPECT_EQ((DriverError{DriverErrorKind::CommandFailed, ""}).message(), "系统命令执行失败: ");
+  EXPECT_EQ(DriverError::command_failed("x").text, "系统命令执行失败: x");
+  EXPECT_EQ(DriverError::invalid_argument("y ").text, "无效参数: y ");
+  EXPECT_EQ(DriverError::command_failed("").text, "系统命令执行失败: ");
 }
 
 TEST(DriverStoreParser, RecordsAndFields) {
@@ -95,11 +95,11 @@ TEST(DriverInventory, EveryEncodingGivesTheSameInventory) {
   const Json expected = {{kWinUsb, "06/21/2006 6.1.7600.16385"}, {kCh341, "01/30/2019 3.5.2019.1"}};
   for (const char* name : {"enum_en_ascii.txt", "enum_zh_gbk.txt", "enum_zh_utf16le_bom.txt", "enum_zh_utf8_bom.txt"}) {
     SCOPED_TRACE(name);
-    std::vector<DriverStoreRecord> records;
-    ASSERT_FALSE(parse_driver_store_output(platform::decode_console_output(fixture(name)), records).has_value());
-    ASSERT_EQ(records.size(), 4u);
+    auto records = parse_driver_store_output(decode_console_output(fixture(name)));
+    ASSERT_TRUE(records.ok()) << records.error();
+    ASSERT_EQ(records->size(), 4u);
     std::ostringstream out;
-    EXPECT_EQ(build_driver_inventory(records, out).dump(), expected.dump());
+    EXPECT_EQ(build_driver_inventory(*records, out).dump(), expected.dump());
     EXPECT_EQ(out.str(), kWinUsb + " is installed\n" + kCh341 + " is installed\n");
   }
 }
@@ -129,25 +129,22 @@ TEST(DriverInventory, Shapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    std::vector<DriverStoreRecord> records;
-    ASSERT_FALSE(parse_driver_store_output(c.listing, records).has_value());
+    auto records = parse_driver_store_output(c.listing);
+    ASSERT_TRUE(records.ok()) << records.error();
     std::ostringstream out;
-    EXPECT_EQ(build_driver_inventory(records, out).dump(), c.expected);
+    EXPECT_EQ(build_driver_inventory(*records, out).dump(), c.expected);
   }
-  std::vector<DriverStoreRecord> records;
   for (const char* blank : {"", " \r\n\t\n", "\xE3\x80\x80\n"}) {
-    auto error = parse_driver_store_output(blank, records);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message(), "系统命令执行失败: pnputil output is empty");
+    auto records = parse_driver_store_output(blank);
+    ASSERT_FALSE(records.ok());
+    EXPECT_EQ(records.error(), "系统命令执行失败: pnputil output is empty");
   }
 }
 
 TEST(SerialPorts, EnumerationSucceedsHere) {
-  std::vector<std::string> names{"stale"};
-  std::string error;
-  ASSERT_TRUE(platform::enumerate_serial_ports(names, error)) << error;
-  for (const std::string& name : names) EXPECT_FALSE(name.empty());
-  EXPECT_TRUE(std::find(names.begin(), names.end(), "stale") == names.end());
+  auto names = platform::enumerate_serial_ports();
+  ASSERT_TRUE(names.ok()) << names.error();
+  for (const std::string& name : *names) EXPECT_FALSE(name.empty());
 }
 
 }  // namespace

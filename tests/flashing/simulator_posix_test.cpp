@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "bridge/json.h"
 #include "flashing/output_line_reader.h"
-#include "flashing/utf8_check.h"
 #include "platform/process.h"
+#include "support/test_files.h"
+#include "text/utf8.h"
 
 namespace quarn {
 namespace {
@@ -23,9 +26,11 @@ struct SimRun {
   std::vector<OutputItem> items;  // split as the runner splits them
 };
 
-SimRun run_simulator(const std::vector<std::string>& environment, const std::vector<std::string>& args) {
+SimRun run_simulator(const std::vector<std::string>& environment, const std::vector<std::string>& args,
+                     const std::filesystem::path& working_dir = {}) {
   std::vector<std::string> call = environment;
   call.insert(call.begin(), "QUARN_SIM_STEP_MS=1");
+  if (!working_dir.empty()) call.insert(call.begin(), {"-C", working_dir.string()});
   call.push_back(QUARN_SIMULATOR);
   call.insert(call.end(), args.begin(), args.end());
   platform::CompletedProcess done = platform::run_to_completion("env", call);
@@ -41,9 +46,9 @@ SimRun run_simulator(const std::vector<std::string>& environment, const std::vec
     end = end == std::string::npos ? out.size() : end + 1;
     if (end < out.size() && out[end - 1] == '\r' && out[end] == '\n') ++end;
     std::string line = out.substr(start, end - start);
-    std::string fault = describe_utf8_fault(line);
-    run.items.push_back(fault.empty() ? OutputItem{OutputItem::Kind::Line, line}
-                                      : OutputItem{OutputItem::Kind::Error, fault});
+    Status valid = check_utf8(line);
+    run.items.push_back(valid ? OutputItem{OutputItem::Kind::Line, line}
+                              : OutputItem{OutputItem::Kind::Error, valid.error()});
     start = end;
   }
   return run;
@@ -199,6 +204,102 @@ TEST(Simulator, RefusesBadFlags) {
     EXPECT_EQ(run.items[0].text, "[INFO] argv: " + Json(c.args).dump() + "\n");
     EXPECT_EQ(run.items[1].text, c.error);
   }
+}
+
+// Board number -> {status word, UID} of the result lines of a run.
+std::map<int, std::pair<std::string, std::string>> results_of(const SimRun& run) {
+  static const std::regex kUid(R"(Board-(\d+) \[UID: ([^\]]+)\] \[Storage: [^\]]+\] Status: (SUCCESS|FAILED))");
+  std::map<int, std::pair<std::string, std::string>> results;
+  std::smatch m;
+  for (const OutputItem& item : run.items) {
+    if (std::regex_search(item.text, m, kUid)) results[std::stoi(m[1])] = {m[3], m[2]};
+  }
+  return results;
+}
+
+// A board that fails once is remembered by what names it on the command line, so a retry
+// that renumbers the failed boards succeeds for them, and keeps each board's UID.
+TEST(Simulator, FailOnceFailsABoardOnlyOnItsFirstTry) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;  // four boards
+    std::vector<std::string> retry;  // boards 2 and 4 of the first run, as boards 1 and 2
+    std::string remembered;          // the memory file afterwards
+  };
+  const std::vector<Case> cases = {
+      {"serial ports",
+       {"-l", "serial", "--batch_num", "4", "--baudrate", "1,1,1,1", "--serial", "COM3,COM5,COM7,COM9"},
+       {"-l", "serial", "--batch_num", "2", "--baudrate", "1,1", "--serial", "COM5,COM9"},
+       "COM5\nCOM9\n"},
+      {"board addresses",
+       {"-l", "ethernet", "--batch_num", "4", "--board_ip", "10.0.0.1,10.0.0.2,10.0.0.3,10.0.0.4"},
+       {"-l", "ethernet", "--batch_num", "2", "--board_ip", "10.0.0.2,10.0.0.4"},
+       "10.0.0.2\n10.0.0.4\n"},
+      // Without ports or addresses only the numbers name the boards: the retry's boards 1
+      // and 2 are not the ones that failed, but board 2 counts as tried.
+      {"board numbers on USB", {"-l", "usb", "--batch_num", "4"}, {"-l", "usb", "--batch_num", "2"}, "2\n4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quarn::testing::TempDir dir;
+    SimRun first = run_simulator({"QUARN_SIM_FAIL_ONCE=2,4"}, c.first, dir.path());
+    EXPECT_EQ(first.exit_code, 1);
+    auto before = results_of(first);
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_EQ(before[1].first, "SUCCESS");
+    EXPECT_EQ(before[2].first, "FAILED");
+    EXPECT_EQ(before[3].first, "SUCCESS");
+    EXPECT_EQ(before[4].first, "FAILED");
+    EXPECT_EQ(quarn::testing::read_file(dir.path() / "quarn-sim-fail-once.txt"), c.remembered);
+
+    SimRun retry = run_simulator({"QUARN_SIM_FAIL_ONCE=2,4"}, c.retry, dir.path());
+    EXPECT_EQ(retry.exit_code, 0);
+    auto after = results_of(retry);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].first, "SUCCESS");
+    EXPECT_EQ(after[2].first, "SUCCESS");
+    if (std::string(c.name) != "board numbers on USB") {
+      EXPECT_EQ(after[1].second, before[2].second) << "the UID follows the board, not its number";
+      EXPECT_EQ(after[2].second, before[4].second);
+    }
+    EXPECT_EQ(quarn::testing::read_file(dir.path() / "quarn-sim-fail-once.txt"), c.remembered) << "nothing new failed";
+  }
+}
+
+TEST(Simulator, EachBoardOfABatchTakesItsOwnTime) {
+  SimRun run = run_simulator({}, {"--batch_num", "8"});
+  std::map<int, int> steps;  // progress lines per board
+  std::smatch m;
+  for (const OutputItem& item : run.items) {
+    if (std::regex_search(item.text, m, kProgress)) ++steps[std::stoi(m[1])];
+  }
+  std::set<int> distinct;
+  for (const auto& [board, count] : steps) distinct.insert(count);
+  EXPECT_EQ(distinct.size(), 8u) << "boards with the same number of steps";
+}
+
+TEST(Simulator, StalledBoardPausesHalfWayWhileTheOthersGoOn) {
+  // At this pace boards 1 and 3 end within half a second; board 2, the quickest, would
+  // end first without its pause of a second.
+  const auto started = std::chrono::steady_clock::now();
+  SimRun run = run_simulator({"QUARN_SIM_STEP_MS=5", "QUARN_SIM_STALL=2", "QUARN_SIM_STALL_S=1"}, {"--batch_num", "3"});
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> order;  // "half 2", "result 1", ... in output order
+  std::smatch m;
+  for (const OutputItem& item : run.items) {
+    if (item.text.find("Board 2: boot partitions written") != std::string::npos) order.push_back("half 2");
+    if (std::regex_search(item.text, m, kResult)) order.push_back("result " + m[2].str());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"half 2", "result 1", "result 3", "result 2"}));
+  // Board 2 prints nothing between its half-way line and the other boards' results.
+  bool paused = false, printed_while_paused = false;
+  for (const OutputItem& item : run.items) {
+    if (item.text.find("Board 2: boot partitions written") != std::string::npos) paused = true;
+    if (std::regex_search(item.text, m, kResult) && m[2] == "3") paused = false;
+    if (paused && std::regex_search(item.text, m, kProgress) && m[1] == "2") printed_while_paused = true;
+  }
+  EXPECT_FALSE(printed_while_paused);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "flashing/tool_runner.h"
 #include "flashing/tool_stop.h"
 #include "platform/process.h"
-#include "test_support.h"
+#include "support/tool_runs.h"
 
 namespace quarn {
 namespace {

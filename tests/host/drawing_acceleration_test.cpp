@@ -1,4 +1,4 @@
-#include "host/gtk/drawing_acceleration.h"
+#include "host/gtk/drawing_acceleration_gtk.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

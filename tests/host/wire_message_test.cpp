@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/strict_json.h"
+
 namespace quarn::host {
 namespace {
 
@@ -32,7 +34,7 @@ TEST(WireMessage, SortsInvocationsHostRequestsAndEverythingElse) {
       {"null", "refused", "unsupported message: not an object", nullptr},
   };
   for (const Case& c : cases) {
-    WireMessage parsed = parse_wire_message(Json::parse(c.message));
+    WireMessage parsed = read_wire_message(c.message);
     std::string kind = std::holds_alternative<InvokeMessage>(parsed) ? "invoke"
                        : std::holds_alternative<HostMessage>(parsed) ? "host"
                                                                      : "refused";
@@ -49,22 +51,39 @@ TEST(WireMessage, SortsInvocationsHostRequestsAndEverythingElse) {
   }
 }
 
-TEST(WireMessage, ReadsHostArguments) {
-  Json args = Json::parse(R"({"label":"main","n":3,"width":640.4,"height":0,"big":1e9,"none":null})");
-  std::string error;
-  EXPECT_EQ(string_argument(args, "label", "window.show", error).value_or(""), "main");
-  EXPECT_FALSE(string_argument(args, "n", "window.show", error).has_value());
-  EXPECT_EQ(error, "window.show: argument n must be a string");
-  EXPECT_FALSE(string_argument(args, "missing", "window.show", error).has_value());
+std::string nested(std::size_t depth, const std::string& inner = "1") {
+  // {"kind":"invoke","cmd":"x","args":{"a":[[...[1]...]]}}: the message itself is level 1.
+  return R"({"kind":"invoke","cmd":"x","args":{"a":)" + std::string(depth - 2, '[') + inner +
+         std::string(depth - 2, ']') + "}}";
+}
 
-  EXPECT_EQ(size_argument(args, "width", 800, "window.create", error), 640);
-  EXPECT_EQ(size_argument(args, "absent", 800, "window.create", error), 800);
-  EXPECT_EQ(size_argument(args, "none", 600, "window.create", error), 600);
-  for (const char* bad : {"height", "big", "label"}) {
-    error.clear();
-    EXPECT_FALSE(size_argument(args, bad, 800, "window.create", error).has_value()) << bad;
-    EXPECT_EQ(error, std::string("window.create: argument ") + bad + " must be a positive number");
+TEST(WireMessage, RefusesMessagesNestedDeeperThanTheBoundWithoutBuildingThem) {
+  EXPECT_TRUE(std::holds_alternative<InvokeMessage>(read_wire_message(nested(kMaxJsonDepth))));
+  for (std::size_t depth : {std::size_t(kMaxJsonDepth) + 1, std::size_t(100000)}) {
+    WireMessage message = read_wire_message(nested(depth));
+    auto refused = std::get_if<RefusedMessage>(&message);
+    ASSERT_NE(refused, nullptr) << depth;
+    EXPECT_EQ(refused->error.rfind("unsupported message: nesting deeper than 512 levels at line 1, column ", 0), 0)
+        << refused->error;
   }
+  // Brackets inside strings are text, also after an escaped quote.
+  std::string text = R"("a\"[[[[)" + std::string(1000, '{') + R"(")";
+  EXPECT_TRUE(std::holds_alternative<InvokeMessage>(read_wire_message(nested(3, text))));
+  // An unclosed message of openers is refused by the bound, not parsed.
+  EXPECT_TRUE(std::holds_alternative<RefusedMessage>(read_wire_message(std::string(1 << 20, '['))));
+}
+
+TEST(WireMessage, RefusesAMessageLargerThanTheBound) {
+  std::string large;
+  large.reserve(kMaxPageMessageBytes + 1);
+  large = R"({"kind":"invoke","cmd":"x","args":{"pad":")";
+  large.resize(kMaxPageMessageBytes - 2, 'x');
+  large += "\"}}";
+  ASSERT_EQ(large.size(), kMaxPageMessageBytes + 1);
+  WireMessage message = read_wire_message(large);
+  auto refused = std::get_if<RefusedMessage>(&message);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->error, "unsupported message: larger than 128 MiB (134217729 bytes)");
 }
 
 }  // namespace

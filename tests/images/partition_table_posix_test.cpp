@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "images/partition_table.h"
+#include "support/test_files.h"
+#include "support/text_match.h"
 
 namespace quarn {
 namespace {
@@ -16,30 +16,19 @@ namespace fs = std::filesystem;
 
 class ImageDir : public ::testing::Test {
  protected:
-  ImageDir() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("quarn-images-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(root_);
-  }
-  ~ImageDir() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
   fs::path write(const std::string& relative, const std::string& content = "img") {
-    const fs::path file = root_ / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
+    return temp_.write(relative, content);
   }
-  PartitionAnswer read(const std::string& dir_path) {
+  Result<std::vector<std::string>> read(const std::string& dir_path) {
     std::ostringstream out;
-    PartitionAnswer answer = read_storage_partitions(dir_path, out);
+    Result<std::vector<std::string>> answer = read_storage_partitions(dir_path, out);
     console_ = out.str();
     return answer;
   }
   std::string dir() const { return root_.string(); }
 
-  fs::path root_;
+  testing::TempDir temp_{"images"};
+  const fs::path root_ = temp_.path();
   std::string console_;
 };
 
@@ -52,11 +41,11 @@ const std::string kFourPartitions = R"({"emmc":{
 TEST_F(ImageDir, FilterExistenceAndConsole) {
   write("a_gpt.json", kFourPartitions);
   write("boot.img");
-  PartitionAnswer answer = read(dir());
-  ASSERT_TRUE(answer.ok) << answer.error;
+  Result<std::vector<std::string>> answer = read(dir());
+  ASSERT_TRUE(answer.ok()) << answer.error();
   const std::vector<std::string> expected = {"boot - base_name: boot - exists: true - fs_type: null",
                                              "system - base_name: system - exists: false - fs_type: ext4"};
-  EXPECT_EQ(answer.descriptors, expected);
+  EXPECT_EQ(*answer, expected);
   EXPECT_EQ(console_, "[INFO] Received directory path: " + dir() +
                           "\n[INFO] All extracted partitions: [\n"
                           "    \"boot - base_name: boot - exists: true - fs_type: null\",\n"
@@ -109,9 +98,9 @@ TEST_F(ImageDir, Descriptors) {
         write(image);
       }
     }
-    PartitionAnswer answer = read(dir());
-    ASSERT_TRUE(answer.ok) << answer.error;
-    EXPECT_EQ(answer.descriptors, c.expected);
+    Result<std::vector<std::string>> answer = read(dir());
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(*answer, c.expected);
   }
 }
 
@@ -120,13 +109,13 @@ TEST_F(ImageDir, PathForms) {
   write("images/boot.img");
   const std::string images = dir() + "/images";
   // A trailing separator doubles the separator in image paths; the file is still found.
-  PartitionAnswer answer = read(images + "/");
-  ASSERT_TRUE(answer.ok) << answer.error;
-  EXPECT_EQ(answer.descriptors, (std::vector<std::string>{"boot - base_name: boot - exists: true - fs_type: null"}));
+  Result<std::vector<std::string>> answer = read(images + "/");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(*answer, (std::vector<std::string>{"boot - base_name: boot - exists: true - fs_type: null"}));
   // The description itself as the argument: images are looked for below the file's path.
   answer = read(images + "/x_gpt.json");
-  ASSERT_TRUE(answer.ok) << answer.error;
-  EXPECT_EQ(answer.descriptors, (std::vector<std::string>{"boot - base_name: boot - exists: false - fs_type: null"}));
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(*answer, (std::vector<std::string>{"boot - base_name: boot - exists: false - fs_type: null"}));
 }
 
 TEST_F(ImageDir, ImageLinksAreFollowed) {
@@ -134,10 +123,10 @@ TEST_F(ImageDir, ImageLinksAreFollowed) {
   write("real.img");
   fs::create_symlink(root_ / "real.img", root_ / "a.img");
   fs::create_symlink(root_ / "nowhere.img", root_ / "b.img");
-  PartitionAnswer answer = read(dir());
-  ASSERT_TRUE(answer.ok);
-  EXPECT_EQ(answer.descriptors, (std::vector<std::string>{"a - base_name: a - exists: true - fs_type: null",
-                                                          "b - base_name: b - exists: false - fs_type: null"}));
+  Result<std::vector<std::string>> answer = read(dir());
+  ASSERT_TRUE(answer.ok());
+  EXPECT_EQ(*answer, (std::vector<std::string>{"a - base_name: a - exists: true - fs_type: null",
+                                               "b - base_name: b - exists: false - fs_type: null"}));
 }
 
 TEST_F(ImageDir, FirstListedDescriptionIsRead) {
@@ -148,10 +137,10 @@ TEST_F(ImageDir, FirstListedDescriptionIsRead) {
     first = entry.path().filename();
     break;
   }
-  PartitionAnswer answer = read(dir());
-  ASSERT_TRUE(answer.ok);
-  ASSERT_EQ(answer.descriptors.size(), 1u);
-  EXPECT_EQ(answer.descriptors[0].substr(0, 6), first == "a_gpt.json" ? "from_a" : "from_b");
+  Result<std::vector<std::string>> answer = read(dir());
+  ASSERT_TRUE(answer.ok());
+  ASSERT_EQ(answer->size(), 1u);
+  EXPECT_EQ((*answer)[0].substr(0, 6), first == "a_gpt.json" ? "from_a" : "from_b");
 }
 
 TEST_F(ImageDir, FailureTable) {
@@ -216,13 +205,12 @@ TEST_F(ImageDir, FailureTable) {
       }
     }
     const std::string argument = c.argument.empty() ? dir() : dir() + "/" + c.argument;
-    PartitionAnswer answer = read(argument);
-    ASSERT_FALSE(answer.ok);
+    Result<std::vector<std::string>> answer = read(argument);
+    ASSERT_FALSE(answer.ok());
     std::string expected = c.error;
     expected.replace(expected.find('$'), 1, dir());
-    const bool prefix = expected.ends_with('*');
-    if (prefix) expected.pop_back();
-    EXPECT_EQ(prefix ? answer.error.substr(0, expected.size()) : answer.error, expected) << answer.error;
+    EXPECT_TRUE(testing::matches_text(answer.error(), expected));
+    if (expected.ends_with('*')) expected.pop_back();
     // The console carries the same text as an [ERROR] line.
     const std::string line = "[ERROR] " + expected.substr(std::string("Error: ").size());
     if (c.title != std::string("description only in a sub-folder") &&
@@ -242,12 +230,12 @@ TEST(DescriptorList, ConsoleForm) {
 TEST(SampleImages, ShippedDirectoriesAnswer) {
   const fs::path samples = fs::path(QUARN_FIXTURES_DIR) / ".." / ".." / "samples" / "images";
   std::ostringstream out;
-  PartitionAnswer k2 = read_storage_partitions((samples / "k2").string(), out);
-  ASSERT_TRUE(k2.ok) << k2.error;
-  EXPECT_EQ(k2.descriptors.size(), 5u);
-  PartitionAnswer tvlm = read_storage_partitions((samples / "tvlm300" / "img_packages").string(), out);
-  ASSERT_TRUE(tvlm.ok) << tvlm.error;
-  EXPECT_EQ(tvlm.descriptors.size(), 7u);
+  Result<std::vector<std::string>> k2 = read_storage_partitions((samples / "k2").string(), out);
+  ASSERT_TRUE(k2.ok()) << k2.error();
+  EXPECT_EQ(k2->size(), 5u);
+  Result<std::vector<std::string>> tvlm = read_storage_partitions((samples / "tvlm300" / "img_packages").string(), out);
+  ASSERT_TRUE(tvlm.ok()) << tvlm.error();
+  EXPECT_EQ(tvlm->size(), 7u);
 }
 
 }  // namespace

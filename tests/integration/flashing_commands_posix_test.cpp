@@ -2,7 +2,8 @@
 
 #include <thread>
 
-#include "driver_session.h"
+#include "support/bridge_driver.h"
+#include "support/tool_runs.h"
 
 namespace quarn::testing {
 namespace {
@@ -12,7 +13,7 @@ using namespace std::chrono_literals;
 const char* kExitFailed = "Process terminated, exit code: 1";
 
 TEST(RunQuarn, RelaysTheToolAndAnswersAfterItsLastLine) {
-  Stage stage;
+  DriverStage stage;
   const Json args = {"-p", "K2", "-l", "usb", "--storage_type", "ufs", "--batch_num", "2"};
   DriverOutput out =
       stage.run({{0, {request(1, "run_quarn", {{"args", args}})}}}, {"QUARN_SIM_STEP_MS=2", "QUARN_SIM_FAIL=2"});
@@ -59,7 +60,7 @@ TEST(RunQuarn, RefusalsAndStartFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Stage stage(c.with_tool);
+    DriverStage stage(c.with_tool);
     DriverOutput out = stage.run({{0, {request(7, "run_quarn", c.args)}}});
     ASSERT_EQ(out.lines.size(), 1u);
     Json answer = out.answer(7);
@@ -70,7 +71,7 @@ TEST(RunQuarn, RefusalsAndStartFailures) {
 }
 
 TEST(StopQuarn, WithinTheFirstSecondFailsAndTheToolStartsAnyway) {
-  Stage stage;
+  DriverStage stage;
   std::string before = running_tools();
   if (!before.empty()) GTEST_SKIP() << "a tool outside this test runs on this machine:\n" << before;
   DriverOutput out =
@@ -89,7 +90,7 @@ TEST(StopQuarn, WithinTheFirstSecondFailsAndTheToolStartsAnyway) {
 }
 
 TEST(StopQuarn, DuringABurnEndsBothToolsAndEachRunAnswers) {
-  Stage stage;
+  DriverStage stage;
   DriverOutput out = stage.run({{0,
                                  {request(1, "run_quarn", {{"args", {"--batch_num", "2"}}}),
                                   request(2, "run_quarn", {{"args", {"--batch_num", "1"}}})}},
@@ -141,7 +142,7 @@ TEST(StopQuarn, ResultTextsOfTheKillProgram) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Stage stage;
+    DriverStage stage;
     std::filesystem::path bin = stage.path() / "bin";
     std::filesystem::create_directories(bin);
     if (!c.fake_pkill.empty()) write_file(bin / "pkill", "#!/bin/sh\n" + c.fake_pkill + "\n", true);
@@ -156,7 +157,7 @@ TEST(StopQuarn, ResultTextsOfTheKillProgram) {
 }
 
 TEST(OpenLogDirectory, CreatesAndOpensLogsUnderTheWorkingDirectory) {
-  Stage stage;
+  DriverStage stage;
   std::filesystem::path bin = stage.path() / "bin";
   std::filesystem::path opened = stage.path() / "opened";
   // The file manager stand-in records what it was asked to open, a moment later.
@@ -170,7 +171,7 @@ TEST(OpenLogDirectory, CreatesAndOpensLogsUnderTheWorkingDirectory) {
   EXPECT_EQ(out.answer(5), (Json{{"id", 5}, {"ok", nullptr}}));
   EXPECT_TRUE(out.events().empty());
   EXPECT_TRUE(std::filesystem::is_directory(work / "logs"));
-  EXPECT_FALSE(std::filesystem::exists(stage.path() / "logs")) << "the installation folder is not the working one";
+  EXPECT_FALSE(std::filesystem::exists(stage.app() / "logs")) << "the installation folder is not the working one";
   for (int i = 0; i < 50 && !std::filesystem::exists(opened); ++i) std::this_thread::sleep_for(100ms);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(read_file(opened), (work / "logs").string() + "|");
@@ -193,7 +194,7 @@ TEST(OpenLogDirectory, FailureTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Stage stage;
+    DriverStage stage;
     std::filesystem::path bin = stage.path() / "bin";
     std::filesystem::create_directories(bin);
     if (c.file_manager) write_file(bin / "xdg-open", "#!/bin/sh\nexit 0\n", true);

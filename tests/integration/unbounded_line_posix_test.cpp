@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "driver_session.h"
+#include "support/bridge_driver.h"
 
 namespace quarn::testing {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 // relay it in bounded pieces instead of holding it all.
 TEST(RunQuarn, AHundredMegabyteLineKeepsMemoryBounded) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
-  Stage stage(false);
-  write_file(stage.path() / "quarn", "#!/bin/sh\nhead -c 104857600 /dev/zero | tr '\\0' x\n", true);
+  DriverStage stage(false);
+  write_file(stage.app() / "quarn", "#!/bin/sh\nhead -c 104857600 /dev/zero | tr '\\0' x\n", true);
   write_file(stage.path() / "requests.jsonl", request(1, "run_quarn", {{"args", Json::array()}}).dump() + "\n");
 
   int out[2];
@@ -31,7 +31,7 @@ TEST(RunQuarn, AHundredMegabyteLineKeepsMemoryBounded) {
     ::dup2(null, 2);  // the relay copy of 100 MiB
     ::close(out[0]);
     ::chdir(stage.path().c_str());
-    ::execl("./bridge-driver", "bridge-driver", static_cast<char*>(nullptr));
+    ::execl("app/bridge-driver", "bridge-driver", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);

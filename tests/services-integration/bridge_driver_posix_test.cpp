@@ -2,106 +2,62 @@
 // temporary installation with its own configs, user folder, PATH and working directory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bridge/json.h"
+#include "support/bridge_driver.h"
 
-namespace quarn {
+namespace quarn::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string quoted(const fs::path& path) {
-  std::string out = "'";
-  for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
+// A stage with its own configs, user folder, PATH and working directory; nothing of the
+// test's own environment reaches the driver.
 class BridgeDriver : public ::testing::Test {
  protected:
   BridgeDriver() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("quarn-services-" + std::to_string(rd()) + std::to_string(rd()));
-    for (const char* d : {"app", "home", "bin", "work", "images"}) fs::create_directories(root_ / d);
-    fs::copy_file(QUARN_BRIDGE_DRIVER, root_ / "app/bridge-driver");
+    for (const char* d : {"home", "bin", "work", "images"}) fs::create_directories(root_ / d);
     write("app/configs/product_config/common_config.json",
           R"({"products":[{"product_config":"k2"},{"product_config":"gone"}],"vendor":"T"})");
     write("app/configs/product_config/k2/k2.json", R"({"name":"K2","support_link_type":["usb"]})");
     write("app/configs/burn_flow_config.json", R"({"usb":{"fastboot":{},"dfu_fastboot":{}}})");
   }
-  ~BridgeDriver() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  fs::path write(const std::string& relative, const std::string& content) {
-    const fs::path file = root_ / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-  }
-  void script(const std::string& relative, const std::string& body) {
-    const fs::path file = write(relative, "#!/bin/sh\n" + body);
-    fs::permissions(file, fs::perms::owner_all);
-  }
+  fs::path write(const std::string& relative, const std::string& content) { return stage_.write(relative, content); }
+  void script(const std::string& relative, const std::string& body) { stage_.script(relative, body); }
 
-  // Feeds the requests, one JSON line each, and collects the answers by id.
-  // A shell loop that waits (up to 30 s) until `count` answers are in out.txt.
-  std::string wait_for_answers(std::size_t count) {
-    return "i=0; while n=$(/bin/grep -c '^{\"id\":' " + quoted(root_ / "out.txt") +
-           " 2>/dev/null); [ \"${n:-0}\" -lt " + std::to_string(count) +
-           " ] && [ $i -lt 300 ]; do /bin/sleep 0.1; i=$((i+1)); done";
-  }
-
-  // With `between`, that shell step runs after the first requests were answered and before
-  // `later` is sent to the same process.
+  // Sends the requests and collects the answer lines by id. With `between`, that shell
+  // step runs once the first requests are answered, before `later` is sent to the same process.
   std::map<std::string, std::string> run(const std::vector<Json>& requests, const std::string& between = "",
                                          const std::vector<Json>& later = {}) {
-    std::string input, more;
-    for (const Json& r : requests) input += r.dump() + "\n";
-    for (const Json& r : later) more += r.dump() + "\n";
-    write("input.jsonl", input);
-    write("later.jsonl", more);
-    const std::string feed = between.empty() ? "/bin/cat " + quoted(root_ / "input.jsonl")
-                                             : "( /bin/cat " + quoted(root_ / "input.jsonl") + "; " +
-                                                   wait_for_answers(requests.size()) + "; " + between + "; /bin/cat " +
-                                                   quoted(root_ / "later.jsonl") + " )";
-    const std::string command =
-        "cd " + quoted(root_ / "work") + " && " + feed + " | /usr/bin/env -i HOME=" + quoted(root_ / "home") +
-        " XDG_CONFIG_HOME=" + quoted(root_ / "home/.config") + " PATH=" + quoted(root_ / "bin") + " " +
-        quoted(root_ / "app/bridge-driver") + " > " + quoted(root_ / "out.txt") + " 2> " + quoted(root_ / "err.txt");
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    stdout_ = slurp(root_ / "out.txt");
-    stderr_ = slurp(root_ / "err.txt");
+    std::vector<Step> steps{{0, requests}};
+    if (!between.empty()) steps.push_back(Step{0, later, requests.size(), between});
+    DriverOutput out =
+        stage_.run_with({steps,
+                         {"HOME=" + (root_ / "home").string(), "XDG_CONFIG_HOME=" + (root_ / "home/.config").string(),
+                          "PATH=" + (root_ / "bin").string()},
+                         true,
+                         "cd work &&"});
+    EXPECT_EQ(out.exit_code, 0);
+    stdout_ = out.console_text();
+    stderr_ = out.errors;
     std::map<std::string, std::string> answers;
-    std::istringstream lines(stdout_);
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.starts_with("{\"id\":")) continue;  // console lines of the commands
-      const Json answer = Json::parse(line);
-      answers[answer["id"].get<std::string>()] = line;
+    for (const Json& line : out.lines) {
+      if (line.contains("id")) answers[line["id"].get<std::string>()] = line.dump();
     }
     return answers;
   }
 
-  fs::path root_;
+  DriverStage stage_{false};
+  const fs::path root_ = stage_.path();
   std::string stdout_;
   std::string stderr_;
 };
 
 Json call(const std::string& id, const std::string& cmd, Json args = Json::object()) {
-  return Json{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}};
+  return request(id, cmd, std::move(args));
 }
 
 TEST_F(BridgeDriver, ConfigurationPartitionsAndSerialPorts) {
@@ -138,7 +94,7 @@ TEST_F(BridgeDriver, ConfigurationPartitionsAndSerialPorts) {
 TEST_F(BridgeDriver, LanguageSurvivesRestarts) {
   auto answers = run({call("save", "save_language", {{"lang", "zh-CN"}})});
   EXPECT_EQ(answers["save"], R"({"id":"save","ok":null})");
-  EXPECT_EQ(slurp(root_ / "home/.config/com.tavexa.quarn.gui/user_language.json"), R"({"lang":"zh-CN"})");
+  EXPECT_EQ(read_file(root_ / "home/.config/com.tavexa.quarn.gui/user_language.json"), R"({"lang":"zh-CN"})");
   answers = run({call("load", "load_language"), call("bad", "save_language", {{"lang", nullptr}})});
   EXPECT_EQ(answers["load"], R"({"id":"load","ok":"zh-CN"})");
   EXPECT_TRUE(Json::parse(answers["bad"]).contains("error")) << answers["bad"];
@@ -150,11 +106,11 @@ TEST_F(BridgeDriver, LanguageSurvivesRestarts) {
 
 TEST_F(BridgeDriver, Drivers) {
   const fs::path listing = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "enum_zh_utf16le_bom.txt";
-  script("bin/pnputil", "/bin/cat " + quoted(listing) + "\n");
-  script("bin/cmd.exe", "printf '%s|' \"$@\" > " + quoted(root_ / "cmd-args") + "\n");
+  script("bin/pnputil", "/bin/cat " + sh_quote(listing.string()) + "\n");
+  script("bin/cmd.exe", "printf '%s|' \"$@\" > " + sh_quote((root_ / "cmd-args").string()) + "\n");
   const fs::path gbk = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "installer_error_gbk.txt";
-  script("work/drivers/CH34x_Install_Windows_v3_4.EXE",
-         "echo ran >> " + quoted(root_ / "installer-runs") + "\n/bin/cat " + quoted(gbk) + " >&2\nexit 1\n");
+  script("work/drivers/CH34x_Install_Windows_v3_4.EXE", "echo ran >> " + sh_quote((root_ / "installer-runs").string()) +
+                                                            "\n/bin/cat " + sh_quote(gbk.string()) + " >&2\nexit 1\n");
   auto answers = run({
       call("scan", "scan_drivers"),
       call("winusb", "install_driver", {{"driverName", "usb driver (adb, fastboot, dfu)"}}),
@@ -170,7 +126,7 @@ TEST_F(BridgeDriver, Drivers) {
   EXPECT_EQ(answers["blank"], R"J({"id":"blank","error":"无效参数: USB to Serial Driver (CH341) "})J");
   EXPECT_TRUE(Json::parse(answers["number"]).contains("error")) << answers["number"];
   EXPECT_NE(answers["missing"].find("driverName"), std::string::npos) << answers["missing"];
-  EXPECT_EQ(slurp(root_ / "installer-runs"), "ran\n");  // only the one valid uninstall ran it
+  EXPECT_EQ(read_file(root_ / "installer-runs"), "ran\n");  // only the one valid uninstall ran it
   EXPECT_NE(stdout_.find("USB Driver (ADB, Fastboot, DFU) is installed\n"), std::string::npos);
 
   // Without the fake tools on PATH the system's text comes through.
@@ -180,6 +136,24 @@ TEST_F(BridgeDriver, Drivers) {
                  call("winusb", "install_driver", {{"driverName", "USB Driver (ADB, Fastboot, DFU)"}})});
   EXPECT_EQ(answers["scan"], R"({"id":"scan","error":"系统命令执行失败: No such file or directory"})");
   EXPECT_EQ(answers["winusb"], R"({"id":"winusb","error":"系统命令执行失败: No such file or directory"})");
+}
+
+// Files nested far deeper than any real one are refused as parse failures; before the
+// depth bound, the configuration's answer crashed the process when it was written out.
+TEST_F(BridgeDriver, HostileNestingIsAParseFailure) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  // Copied into the answer, this member overflowed the stack (SIGSEGV) before the bound.
+  const fs::path common =
+      write("app/configs/product_config/common_config.json", R"({"products":[],"deep":)" + deep + "}");
+  const fs::path table = write("images/x_gpt.json", deep);
+  write("home/.config/com.tavexa.quarn.gui/user_language.json", R"({"lang":"en","x":)" + deep + "}");
+  auto answers = run({call("cfg", "get_app_configs"),
+                      call("parts", "get_storage_partitions", {{"dirPath", (root_ / "images").string()}}),
+                      call("lang", "load_language")});
+  EXPECT_EQ(answers["cfg"], R"({"id":"cfg","error":"Failed to parse JSON: )" + common.string() + R"("})");
+  EXPECT_EQ(answers["parts"], R"({"id":"parts","error":"Error: Failed to parse GPT file JSON: )" + table.string() +
+                                  R"(, reason: nesting deeper than 512 levels at line 1, column 513"})");
+  EXPECT_EQ(answers["lang"], R"({"id":"lang","error":"nesting deeper than 512 levels at line 1, column 529"})");
 }
 
 TEST_F(BridgeDriver, NoConfigurationDirectory) {
@@ -206,7 +180,8 @@ TEST_F(BridgeDriver, DirectoryIsFoundOncePerProcess) {
   // A configs folder that appears after the first lookup is used only by the next process,
   // and the warning is written once.
   fs::rename(root_ / "app/configs", root_ / "later-configs");
-  const std::string restore = "/bin/mv " + quoted(root_ / "later-configs") + " " + quoted(root_ / "app/configs");
+  const std::string restore =
+      "/bin/mv " + sh_quote((root_ / "later-configs").string()) + " " + sh_quote((root_ / "app/configs").string());
   auto answers = run({call("a", "get_app_configs")}, restore, {call("b", "get_app_configs")});
   const std::string missing = "Failed to read file: /usr/lib/quarn-gui/configs/product_config/common_config.json";
   EXPECT_EQ(Json::parse(answers["a"])["error"], missing) << answers["a"];
@@ -219,4 +194,4 @@ TEST_F(BridgeDriver, DirectoryIsFoundOncePerProcess) {
 }
 
 }  // namespace
-}  // namespace quarn
+}  // namespace quarn::testing

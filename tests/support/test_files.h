@@ -1,23 +1,26 @@
 #pragma once
 
-#include <stdlib.h>
-#include <sys/stat.h>
+// Temporary folders and files for every C++ suite, on every platform.
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace quarn::testing {
 
-// Temporary folders, files and the tool processes that tests look at.
-
-// A folder of its own for one test, removed afterwards.
+// A folder of its own for one test, removed afterwards. `write` puts a file below it.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarn-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+  // `hint` goes into the name, for a reader of the temporary folder.
+  explicit TempDir(const std::string& hint = "test") {
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    // A fresh name: creating an existing folder answers false, so a clash tries again.
+    do {
+      path_ = base / ("quarn-" + hint + "-" + std::to_string(random()) + std::to_string(random()));
+    } while (!std::filesystem::create_directories(path_));
   }
   ~TempDir() {
     std::error_code ignored;
@@ -25,16 +28,23 @@ class TempDir {
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
+
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path write(const std::string& relative, const std::string& content) const;
 
  private:
   std::filesystem::path path_;
 };
 
+// Writes the bytes, creating the folders above; `executable` lets the owner run it.
 inline void write_file(const std::filesystem::path& path, const std::string& content, bool executable = false) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
-  ::chmod(path.c_str(), executable ? 0755 : 0644);
+  using std::filesystem::perms;
+  std::filesystem::permissions(
+      path, executable
+                ? perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec
+                : perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
 inline std::string read_file(const std::filesystem::path& path) {
@@ -42,24 +52,10 @@ inline std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Processes named like the tool that run now ("pid: command line" each), for messages of
-// tests that expect none.
-inline std::string running_tools() {
-  std::string found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::string comm, cmdline;
-    try {  // a process may end while it is looked at
-      comm = read_file(entry.path() / "comm");
-      cmdline = read_file(entry.path() / "cmdline");
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (comm != "quarn\n") continue;
-    for (char& c : cmdline) c = c == '\0' ? ' ' : c;
-    found += entry.path().filename().string() + ": " + cmdline + "\n";
-  }
-  return found;
+inline std::filesystem::path TempDir::write(const std::string& relative, const std::string& content) const {
+  const std::filesystem::path file = path_ / relative;
+  write_file(file, content);
+  return file;
 }
 
 }  // namespace quarn::testing

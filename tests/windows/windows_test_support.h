@@ -26,6 +26,7 @@
 #include "bridge/json.h"
 #include "platform/command_line_quoting.h"
 #include "platform/wide_text_windows.h"
+#include "support/test_files.h"
 
 namespace quarn::windows_test {
 
@@ -65,35 +66,10 @@ class ScopedEnv {
   std::vector<std::pair<std::wstring, std::optional<std::string>>> saved_;
 };
 
-class TempDir {
- public:
-  explicit TempDir(const std::string& hint = "t") {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("quarn-" + hint + "-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
+using testing::TempDir;
 
- private:
-  fs::path path_;
-};
-
-inline std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void write_bytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+inline std::string read_bytes(const fs::path& path) { return testing::read_file(path); }
+inline void write_bytes(const fs::path& path, const std::string& bytes) { testing::write_file(path, bytes); }
 
 inline std::string to_hex(const std::string& bytes) {
   std::string hex;
@@ -135,10 +111,11 @@ class DriverSession {
     // leaves running (explorer) inherits the driver's error stream at the Unix level and
     // would keep the test's open, and CTest waits for it to close.
     static std::atomic<int> sessions{0};
-    errors_file_ = fs::temp_directory_path() /
-                   ("quarn-driver-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++sessions) + ".txt");
-    HANDLE nul = CreateFileW(errors_file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             &inherit, CREATE_ALWAYS, 0, nullptr);
+    errors_file_ = fs::temp_directory_path() / ("quarn-driver-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                                std::to_string(++sessions) + ".txt");
+    HANDLE nul =
+        CreateFileW(errors_file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    &inherit, CREATE_ALWAYS, 0, nullptr);
     info.hStdError = nul;
     std::wstring command = to_wide(platform::windows_command_line(to_utf8(driver.native()), {}));
     PROCESS_INFORMATION process{};

@@ -3,15 +3,27 @@
 // rewritten in place, level-tagged lines and one result line per board. It touches no
 // hardware. The scenario comes from its own environment:
 //   QUARN_SIM_STEP_MS  pause between progress steps in milliseconds (default 60)
-//   QUARN_SIM_FAIL     comma-separated board numbers that fail
-//   QUARN_SIM_HANG     when set and not empty: stop printing after the first step and wait
-//   QUARN_SIM_GARBAGE  when set and not empty: print one line that is not valid UTF-8
+//   QUARN_SIM_FAIL       comma-separated board numbers that fail
+//   QUARN_SIM_FAIL_ONCE  comma-separated board numbers that fail unless they failed before:
+//                        a failing board's port (serial link), else its address (Ethernet),
+//                        else its number is remembered in quarn-sim-fail-once.txt in the
+//                        working directory, and a board found there succeeds, so a retry of
+//                        the failed boards (which renumbers them) succeeds
+//   QUARN_SIM_STALL      a board number: that board stops printing half-way through its
+//                        progress for QUARN_SIM_STALL_S seconds (default 20), then goes on
+//   QUARN_SIM_HANG       when set and not empty: stop printing after the first step and wait
+//   QUARN_SIM_GARBAGE    when set and not empty: print one line that is not valid UTF-8
+// Boards run at different speeds, so each takes its own time. A result line carries the
+// board's UID (derived from its port, address or number, so it stays the same in a retry)
+// and the storage type.
 // Exit codes: 0 every board succeeded, 1 a board failed, 2 bad arguments.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -96,13 +108,52 @@ struct Board {
   int progress = 0;  // last printed percentage
   bool fails = false;
   bool done = false;
+  std::string key;  // what identifies the board on the command line: port, address or number
   std::string uid;
+  bool stalls = false;
+  std::chrono::steady_clock::time_point stalled_until{};
 };
 
-std::string uid_of(int board) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", (0x0a1b + board * 0x1111) & 0xffff);
+// Percent per tick of board n: every board of a batch of eight takes its own number of
+// ticks; boards 1 to 3 keep the pace they always had.
+int step_of(int board) {
+  static const int steps[] = {2, 3, 1, 4, 5, 6, 7, 8};
+  return steps[(board - 1) % 8];
+}
+
+// A stable 32-bit FNV-1a hash of the board's key, in hexadecimal.
+std::string uid_of(const std::string& key) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : key) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  char text[12];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
   return text;
+}
+
+std::set<int> board_numbers(const std::string& list) {
+  std::set<int> numbers;
+  for (const std::string& item : split(list, ',')) {
+    if (!item.empty()) numbers.insert(std::atoi(item.c_str()));
+  }
+  return numbers;
+}
+
+const char* const kFailOnceFile = "quarn-sim-fail-once.txt";
+
+std::set<std::string> read_failed_once() {
+  std::set<std::string> keys;
+  std::ifstream in(kFailOnceFile);
+  for (std::string key; std::getline(in, key);) keys.insert(key);
+  return keys;
+}
+
+void remember_failed_once(const std::vector<std::string>& keys) {
+  if (keys.empty()) return;
+  std::ofstream out(kFailOnceFile, std::ios::app);
+  for (const std::string& key : keys) out << key << '\n';
 }
 
 void print_result(const Board& board, const std::string& storage) {
@@ -154,10 +205,11 @@ int main(int argc, char** argv) {
     usage_error("--usb_port takes only usb3.0, got " + values["--usb_port"]);
   }
 
-  std::set<int> failing;
-  for (const std::string& item : split(env("QUARN_SIM_FAIL"), ',')) {
-    if (!item.empty()) failing.insert(std::atoi(item.c_str()));
-  }
+  const std::set<int> failing = board_numbers(env("QUARN_SIM_FAIL"));
+  const std::set<int> failing_once = board_numbers(env("QUARN_SIM_FAIL_ONCE"));
+  const std::set<int> stalling = board_numbers(env("QUARN_SIM_STALL"));
+  int stall_s = 20;
+  if (std::string text = env("QUARN_SIM_STALL_S"); !text.empty()) stall_s = std::atoi(text.c_str());
   int step_ms = 60;
   if (std::string text = env("QUARN_SIM_STEP_MS"); !text.empty()) step_ms = std::atoi(text.c_str());
   const bool hang = !env("QUARN_SIM_HANG").empty();
@@ -169,22 +221,36 @@ int main(int argc, char** argv) {
   if (!env("QUARN_SIM_GARBAGE").empty()) line("[INFO] raw bytes from board: \xff\xfe\xc3\x28");
   if (switches.count("--erase_scrub") != 0) line("[WARNING] full erase requested: this takes a while");
 
+  const std::vector<std::string> ports =
+      values.count("--serial") != 0 ? split(values["--serial"], ',') : std::vector<std::string>();
+  const std::vector<std::string> addresses =
+      values.count("--board_ip") != 0 ? split(values["--board_ip"], ',') : std::vector<std::string>();
+  const std::set<std::string> failed_before = failing_once.empty() ? std::set<std::string>() : read_failed_once();
+  std::vector<std::string> failed_now;
   std::vector<Board> boards;
   for (int n = 1; n <= batch; ++n) {
     Board board;
     board.number = n;
-    board.step = 1 + n % 3;  // boards run at different speeds: 3 to 6 s at the default pace
+    board.step = step_of(n);
+    board.key = !ports.empty() ? ports[n - 1] : !addresses.empty() ? addresses[n - 1] : std::to_string(n);
     board.fails = failing.count(n) != 0;
-    board.uid = uid_of(n);
+    if (failing_once.count(n) != 0 && failed_before.count(board.key) == 0) {
+      board.fails = true;
+      failed_now.push_back(board.key);
+    }
+    board.stalls = stalling.count(n) != 0;
+    board.uid = uid_of(board.key);
     boards.push_back(board);
     line("[INFO] Board " + std::to_string(n) + ": connected over " + link + ", UID " + board.uid);
   }
+  remember_failed_once(failed_now);
 
   // One tick moves every unfinished board one step, like parallel burn threads.
   bool first_tick = true;
   for (int remaining = batch; remaining > 0;) {
+    const auto now = std::chrono::steady_clock::now();
     for (Board& board : boards) {
-      if (board.done) continue;
+      if (board.done || now < board.stalled_until) continue;
       const std::string n = std::to_string(board.number);
       board.progress = first_tick ? 1 : std::min(100, board.progress + board.step);
       if (board.fails && board.progress >= 60) {
@@ -206,6 +272,7 @@ int main(int argc, char** argv) {
       if (board.progress >= 50 && board.progress - board.step < 50) {
         print("Board " + n + " burn progress " + std::to_string(board.progress) + "%\n");
         line("[PROGRESS] Board " + n + ": boot partitions written");
+        if (board.stalls) board.stalled_until = now + std::chrono::seconds(stall_s);
         continue;
       }
       print("Board " + n + " burn progress " + std::to_string(board.progress) + "%\r");

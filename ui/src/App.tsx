@@ -1,5 +1,6 @@
 import { lazy, Suspense } from "react";
 import { Route, Routes } from "react-router-dom";
+import { Contract } from "./host/protocol";
 
 // One bundle per route: the progress window loads no burn page, the main window
 // no progress window. Each window fetches only its own page's code.
@@ -10,8 +11,8 @@ export default function App() {
   return (
     <Suspense fallback={null}>
       <Routes>
-        <Route path="/" element={<MainLayout />} />
-        <Route path="/log-window" element={<LogsPage />} />
+        <Route path={Contract.routes.main} element={<MainLayout />} />
+        <Route path={Contract.routes.logWindow} element={<LogsPage />} />
       </Routes>
     </Suspense>
   );

@@ -7,11 +7,12 @@ import App from "./App";
 // own code has loaded.
 import "./host";
 import "./shell/i18n";
+import { popupContainer } from "./shell/popupContainer";
 import "./index.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <ConfigProvider>
+    <ConfigProvider getPopupContainer={popupContainer}>
       <AntApp>
         <BrowserRouter>
           <App />

@@ -1,4 +1,10 @@
 import "@testing-library/jest-dom/vitest";
+import { configure } from "@testing-library/react";
+import { ConfigProvider, notification } from "antd";
+import { actWrapper as wrapMessages } from "antd/lib/message";
+import { actWrapper as wrapNotifications } from "antd/lib/notification";
+import { act, createElement } from "react";
+import { fakeHost } from "./host/fakeHost";
 
 // jsdom lacks the layout APIs that antd and the virtual list probe for.
 if (!window.matchMedia) {
@@ -25,15 +31,27 @@ if (!("ResizeObserver" in window)) {
     ResizeObserverStub;
 }
 
-import { configure } from "@testing-library/react";
-
 configure({ asyncUtilTimeout: 5000 });
+
+// antd's notification and message APIs render into roots of their own: let them
+// wrap their renders in act() like a test's own updates (not while a waitFor
+// polls, which turns act off), and draw without motion so that no animation
+// frame changes a tree after a test step.
+const actWhenTesting = (render: () => void) =>
+  (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT ? act(render) : render();
+wrapNotifications(actWhenTesting);
+wrapMessages(actWhenTesting);
+ConfigProvider.config({
+  holderRender: (holder) => createElement(ConfigProvider, { theme: { token: { motion: false } } }, holder),
+});
+
+// Every test starts with an empty in-memory window host behind the bridge client.
+beforeEach(() => fakeHost.reset());
 
 // Notifications live outside the rendered tree: close the ones a test left open
 // and wait until they are gone, so the next test starts with none on screen.
 afterEach(async () => {
   if (!document.querySelector(".ant-notification-notice")) return;
-  const { notification } = await import("antd");
   notification.destroy();
   for (let i = 0; i < 100 && document.querySelector(".ant-notification-notice"); i++) {
     await new Promise((r) => setTimeout(r, 20));

@@ -1,17 +1,17 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { notification } from "antd";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TEST_CONFIG_DOC } from "./testConfig";
-import { fakeHost } from "./testHost";
+import { fakeHost } from "../host/fakeHost";
+import { Contract } from "../host/protocol";
+import "../shell/i18n";
+import logger from "../shell/logger";
+import BurnPage from "./BurnPage";
+import { createDefaultSettings } from "./settings";
 
-vi.mock("../host", async () => (await import("./testHost")).fakeHost.api);
 // antd under jsdom is slow to draw a whole page.
 vi.setConfig({ testTimeout: 30000 });
 
-await import("../shell/i18n");
-const { default: BurnPage } = await import("./BurnPage");
-const { default: logger } = await import("../shell/logger");
-const { BURN_CONFIG_KEY, createDefaultSettings } = await import("./settings");
+const BURN_CONFIG_KEY = Contract.storeKeys.burnConfig;
 
 const stored = () => JSON.parse(localStorage.getItem(BURN_CONFIG_KEY) ?? "null");
 const startButton = () => screen.getByTestId("start-button");
@@ -33,7 +33,6 @@ async function renderLoaded() {
 }
 
 beforeEach(() => {
-  fakeHost.reset();
   localStorage.clear();
   fakeHost.commands.get_app_configs = async () => structuredClone(TEST_CONFIG_DOC);
   fakeHost.commands.list_serial_ports = async () => ["COM3", "COM4", "COM5"];
@@ -47,7 +46,6 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.restoreAllMocks();
-  act(() => notification.destroy());
 });
 
 describe("BurnPage record", () => {
@@ -116,6 +114,8 @@ describe("image field", () => {
     expect(stored().imgFiles).toEqual([{ path: "/my images" }, { path: "/b" }]);
     fireEvent.blur(input);
     expect(input.value).toBe("/my images; /b");
+    // Each text asked for its partition list; let the answers land.
+    await waitFor(() => expect(fakeHost.pending).toBe(0));
   });
 });
 

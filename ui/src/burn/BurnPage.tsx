@@ -1,16 +1,18 @@
 import { Button, Col, Collapse, Form, InputNumber, Row, Select, Space } from "antd";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import logger from "../shell/logger";
 import { openDialog } from "../host";
 import AdvancedPanel from "./AdvancedPanel";
 import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAccordion";
-import { type BurnPageApi, usePartitionExtension } from "./extension";
+import type { BurnPageApi } from "./extension";
+import { usePartitionExtension } from "./partitions";
 import ImageField from "./ImageField";
 import { dialogOptionsFor, entriesFromDialog } from "./imageField";
 import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
+import { isRetrying, watchRetrying } from "./retry";
 import { startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
@@ -29,6 +31,8 @@ export default function BurnPage() {
   const { settings, lists } = model;
   const { scannedPorts, scanning, scanPorts } = useSerialPorts();
   const [starting, setStarting] = useState(false);
+  // A retry of failed boards runs like a start: the button waits for it too.
+  const retrying = useSyncExternalStore(watchRetrying, isRetrying);
   const [browsing, setBrowsing] = useState(false);
   const [placeholders] = useState<NetPlaceholders>(() => ({
     netHost: t("burn.placeholder.netHost"),
@@ -76,7 +80,7 @@ export default function BurnPage() {
   // Guards a second click that lands before the disabled button is drawn.
   const startingRef = useRef(false);
   const onStart = useCallback(() => {
-    if (startingRef.current) return;
+    if (startingRef.current || isRetrying()) return;
     void startBurn({
       settings: getSettings(),
       usb3Supported: lists.usb3Supported,
@@ -194,7 +198,7 @@ export default function BurnPage() {
 
   return (
     <div className="burn-page">
-      <Form layout="vertical" component="div" className="burn-form">
+      <Form layout="vertical" component="div" className="burn-form" data-popup-area>
         <Collapse
           className="burn-panels"
           activeKey={settings.activeConfigPanels}
@@ -230,7 +234,7 @@ export default function BurnPage() {
           <Button
             data-testid="start-button"
             type="primary"
-            disabled={!canStartBurn(settings.imgFiles, starting, browsing)}
+            disabled={!canStartBurn(settings.imgFiles, starting || retrying, browsing)}
             onClick={onStart}
           >
             {t("burn.start")}

@@ -111,3 +111,57 @@ export function buildBurnArgs(settings: BurnSettings, ctx: BuildContext): string
   ctx.log?.info("quarn config: ", s);
   return args;
 }
+
+// Flags that take the next element as their value; every other flag stands alone.
+const VALUE_FLAGS = new Set([
+  "-V", "-p", "-l", "-d", "--storage_type", "--security_type", "-i", "--batch_num",
+  "--baudrate", "--serial", "--host_ip", "--netmask", "--gateway", "--board_ip",
+  "--backup_part", "--select_part", "--usb_port",
+]);
+/** Flags whose value holds one comma-separated entry per board, board 1 first. */
+export const PER_BOARD_FLAGS = new Set([
+  "--baudrate", "--serial", "--host_ip", "--netmask", "--gateway", "--board_ip",
+]);
+
+/** The value of `flag` in a built argument list, or undefined when it is not there. */
+export function argValue(args: readonly string[], flag: string): string | undefined {
+  for (let i = 0; i < args.length; i++) {
+    if (args[i] === flag && VALUE_FLAGS.has(flag)) return args[i + 1];
+    if (VALUE_FLAGS.has(args[i])) i++;
+  }
+  return undefined;
+}
+
+/**
+ * A built argument list restricted to some of its boards (numbers 1..N of that list, N
+ * its `--batch_num`): the per-board lists keep those boards' entries in board order,
+ * `--batch_num` becomes their count, every other element stays as it was. A list
+ * without per-board lists (USB) only gets the new count. Throws when a board is out of
+ * range or a per-board list does not hold N entries.
+ */
+export function restrictToBoards(args: readonly string[], boards: readonly number[]): string[] {
+  const n = Number(argValue(args, "--batch_num"));
+  if (!Number.isInteger(n) || n < 1) throw new Error("the argument list has no valid --batch_num");
+  const chosen = [...new Set(boards)].sort((a, b) => a - b);
+  if (chosen.length === 0) throw new Error("no boards to restrict to");
+  const outside = chosen.filter((b) => !Number.isInteger(b) || b < 1 || b > n);
+  if (outside.length > 0) throw new Error(`boards out of range 1..${n}: ${outside.join(", ")}`);
+
+  const out: string[] = [];
+  for (let i = 0; i < args.length; i++) {
+    const flag = args[i];
+    out.push(flag);
+    if (!VALUE_FLAGS.has(flag) || i + 1 >= args.length) continue;
+    const value = args[++i];
+    if (flag === "--batch_num") {
+      out.push(String(chosen.length));
+    } else if (PER_BOARD_FLAGS.has(flag)) {
+      const entries = value.split(",");
+      if (entries.length !== n) throw new Error(`${flag} holds ${entries.length} entries for ${n} boards`);
+      out.push(chosen.map((b) => entries[b - 1]).join(","));
+    } else {
+      out.push(value);
+    }
+  }
+  return out;
+}

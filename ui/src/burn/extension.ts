@@ -1,8 +1,7 @@
-/// <reference types="vite/client" />
-// Plug point of the partition and area selection on the burn page.
+// How the partition and area selection meets the burn page.
 //
-// The burn page calls `usePartitionExtension(api)` once per render. The
-// partition code returns the nodes for the four checkbox groups (the page
+// The burn page calls `usePartitionExtension(api)` of ./partitions once per
+// render. The partition code returns the nodes for the four checkbox groups (the page
 // draws each only where and when its row is shown) and may react to the
 // product entry being applied and to any change of the record.
 
@@ -28,20 +27,3 @@ export interface BurnExtension {
   /** Runs last on every change of the record; may return a correction (e.g. area pruning). */
   reviseSettings?(prev: BurnSettings, next: BurnSettings): Partial<BurnSettings> | void;
 }
-
-export type UsePartitionExtension = (api: BurnPageApi) => BurnExtension;
-
-const noSlots: BurnExtension = { slots: {} };
-
-/** Used while no partition code is plugged in. */
-export const noPartitionExtension: UsePartitionExtension = () => noSlots;
-
-// The partition code plugs in by exporting `usePartitionExtension` from
-// ./partitions/index.ts(x); the page falls back to no groups when it is absent.
-const plugged = import.meta.glob<UsePartitionExtension>("./partitions/index.{ts,tsx}", {
-  eager: true,
-  import: "usePartitionExtension",
-});
-
-export const usePartitionExtension: UsePartitionExtension =
-  Object.values(plugged).find((f) => typeof f === "function") ?? noPartitionExtension;

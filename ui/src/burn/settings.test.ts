@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
 import {
-  BURN_CONFIG_KEY,
   createBoardConfig,
   createDefaultSettings,
   loadSettings,
@@ -92,7 +91,7 @@ describe("store", () => {
     const l = { error: vi.fn() };
     const s = { ...createDefaultSettings(), productType: "TVLK2", extra: [1] };
     expect(saveSettings(localStorage, s, l)).toBe(true);
-    expect(JSON.parse(localStorage.getItem(BURN_CONFIG_KEY)!).productType).toBe("TVLK2");
+    expect(JSON.parse(localStorage.getItem("burn_config_v1")!).productType).toBe("TVLK2");
     expect(loadSettings(localStorage, l)).toEqual(s);
   });
 

@@ -1,6 +1,8 @@
 // The burn settings record, its defaults and its persistence in the local store.
 
-export const BURN_CONFIG_KEY = "burn_config_v1";
+import { Contract } from "../host/protocol";
+
+const BURN_CONFIG_KEY = Contract.storeKeys.burnConfig;
 
 export interface ImageEntry {
   path: string;

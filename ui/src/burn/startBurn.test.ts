@@ -1,12 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { notification } from "antd";
-import { fakeHost } from "./testHost";
-
-vi.mock("../host", async () => (await import("./testHost")).fakeHost.api);
-
-const { LOG_WINDOW_LABEL, logWindowUrl, startBurn } = await import("./startBurn");
-const { createBoardConfig, createDefaultSettings } = await import("./settings");
-const { default: logger } = await import("../shell/logger");
+import { fakeHost } from "../host/fakeHost";
+import logger from "../shell/logger";
+import { createBoardConfig, createDefaultSettings } from "./settings";
+import { logWindowUrl, startBurn } from "./startBurn";
 
 function settings(patch = {}) {
   return { ...createDefaultSettings(), imgFiles: [{ path: "/img/k2" }], ...patch };
@@ -36,7 +32,6 @@ let errors: unknown[][];
 let warnings: unknown[][];
 
 beforeEach(() => {
-  fakeHost.reset();
   fakeHost.commands.run_quarn = async () => "quarn started successfully";
   errors = [];
   warnings = [];
@@ -47,22 +42,24 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.restoreAllMocks();
-  notification.destroy();
 });
 
 describe("startBurn", () => {
   it("refreshes and raises an open progress window before starting the tool", async () => {
-    fakeHost.windows.add(LOG_WINDOW_LABEL);
+    fakeHost.windows.add("burn_logs");
     const { done, starting } = start(settings({ batchNum: 2, boardConfigs: [createBoardConfig(0), createBoardConfig(1)] }));
     await done;
     expect(fakeHost.calls).toEqual([
-      "getWindow burn_logs",
-      "emitTo burn_logs refresh-status",
+      "exists burn_logs",
+      "emit burn_logs refresh-status",
       "show burn_logs",
       "focus burn_logs",
+      "emit burn_logs run-args",
       "invoke run_quarn",
     ]);
     expect(fakeHost.emitted[0].payload).toEqual({ batchNum: "2", locale: "zh-CN" });
+    // The window learns the run's arguments for its report.
+    expect(fakeHost.emitted[1].payload).toEqual({ args: fakeHost.invoked[0].args.args });
     expect(fakeHost.invoked[0].args.args).toEqual(expect.arrayContaining(["--batch_num", "2"]));
     expect(starting).toEqual([true, false]);
   });
@@ -72,9 +69,9 @@ describe("startBurn", () => {
     const { done, starting } = start();
     await vi.waitFor(() => expect(fakeHost.created).toHaveLength(1));
     expect(fakeHost.calls.slice(0, 3)).toEqual([
-      "getWindow burn_logs",
+      "exists burn_logs",
       "listen log-window-ready",
-      "createWindow burn_logs",
+      "create burn_logs",
     ]);
     expect(fakeHost.created[0].options).toEqual({
       url: "/log-window?batch_num=1&locale=zh-CN",
@@ -109,17 +106,24 @@ describe("startBurn", () => {
       () => {
         fakeHost.createError = "window burn_logs exists";
       },
-      ["getWindow burn_logs", "listen log-window-ready", "createWindow burn_logs", "unlisten log-window-ready"],
+      ["exists burn_logs", "listen log-window-ready", "create burn_logs", "unlisten log-window-ready"],
     ],
     [
       "run_quarn fails",
       () => {
-        fakeHost.windows.add(LOG_WINDOW_LABEL);
+        fakeHost.windows.add("burn_logs");
         fakeHost.commands.run_quarn = async () => {
           throw new Error("Failed to spawn quarn process: not found");
         };
       },
-      ["getWindow burn_logs", "emitTo burn_logs refresh-status", "show burn_logs", "focus burn_logs", "invoke run_quarn"],
+      [
+        "exists burn_logs",
+        "emit burn_logs refresh-status",
+        "show burn_logs",
+        "focus burn_logs",
+        "emit burn_logs run-args",
+        "invoke run_quarn",
+      ],
     ],
   ])("when %s: logged as 刷机失败 and the flag is cleared", async (_n, arrange, calls) => {
     arrange();
@@ -144,7 +148,7 @@ describe("startBurn", () => {
   });
 
   it("sends the logger's level with -V", async () => {
-    fakeHost.windows.add(LOG_WINDOW_LABEL);
+    fakeHost.windows.add("burn_logs");
     logger.setLevel("debug");
     try {
       await start().done;

@@ -1,14 +1,14 @@
 // "Start Burn": build the arguments, open or refresh the progress window, run the tool.
 
 import { createWindow, emitTo, getWindow, invoke, listen } from "../host";
+import { Contract, Internal } from "../host/protocol";
 import logger from "../shell/logger";
 import toast from "../shell/toast";
 import { buildBurnArgs } from "./args";
+import { fullRun, isRetrying, lastRunRecord, planRetry, rememberRun, type RunRecord, setRetrying } from "./retry";
 import type { BurnSettings } from "./settings";
 
-export const LOG_WINDOW_LABEL = "burn_logs";
-export const LOG_WINDOW_READY_EVENT = "log-window-ready";
-export const REFRESH_STATUS_EVENT = "refresh-status";
+const LOG_WINDOW = Contract.windows.progress;
 // The wait ends as soon as the window reports ready; the bound only matters when it never
 // does. A loaded machine was seen to take 7 s to bring a new window up.
 export const LOG_WINDOW_READY_TIMEOUT_MS = 20000;
@@ -20,12 +20,15 @@ export interface LogWindowRequest {
   /** Window title in that locale. */
   title: string;
   readyTimeoutMs?: number;
+  /** Rows of a retry, in the tool's board order: only they restart in the window. */
+  retry?: number[];
 }
 
 export function logWindowUrl(batchNum: number, locale: string): string {
+  const param = Contract.logWindowParams;
   return (
-    `/log-window?batch_num=${encodeURIComponent(String(batchNum))}` +
-    `&locale=${encodeURIComponent(locale)}`
+    `${Contract.routes.logWindow}?${param.batchNum}=${encodeURIComponent(String(batchNum))}` +
+    `&${param.locale}=${encodeURIComponent(locale)}`
   );
 }
 
@@ -34,11 +37,12 @@ export function logWindowUrl(batchNum: number, locale: string): string {
  * it listens for the tool's output (at most the timeout; then it goes on).
  */
 export async function openLogWindow(req: LogWindowRequest): Promise<void> {
-  const existing = await getWindow(LOG_WINDOW_LABEL);
+  const existing = await getWindow(LOG_WINDOW);
   if (existing) {
-    await emitTo(LOG_WINDOW_LABEL, REFRESH_STATUS_EVENT, {
+    await emitTo(LOG_WINDOW, Contract.events.refreshStatus, {
       batchNum: String(req.batchNum),
       locale: req.locale,
+      ...(req.retry ? { retry: req.retry } : {}),
     });
     await existing.show();
     await existing.setFocus();
@@ -51,10 +55,10 @@ export async function openLogWindow(req: LogWindowRequest): Promise<void> {
     onReady = () => resolve("ready");
   });
   // Listen before creating, so a quick window cannot report before we listen.
-  const unlisten = await listen<unknown>(LOG_WINDOW_READY_EVENT, () => onReady());
+  const unlisten = await listen<unknown>(Internal.events.logWindowReady, () => onReady());
   let timer: ReturnType<typeof setTimeout> | undefined;
   try {
-    const win = createWindow(LOG_WINDOW_LABEL, {
+    const win = createWindow(LOG_WINDOW, {
       url: logWindowUrl(req.batchNum, req.locale),
       title: req.title,
       width: 800,
@@ -89,6 +93,19 @@ export interface StartBurnContext {
   readyTimeoutMs?: number;
 }
 
+/**
+ * The start path of every run, "Start Burn" and retries alike: the progress window set up
+ * for the run and told its arguments (for its report), then the tool.
+ */
+async function runTool(run: RunRecord, window: LogWindowRequest): Promise<void> {
+  await openLogWindow(window);
+  await emitTo(LOG_WINDOW, Internal.events.runArgs, { args: run.args }).catch((e) =>
+    logger.error("Failed to tell the progress window the arguments:", e),
+  );
+  rememberRun(run);
+  await invoke("run_quarn", { args: run.args });
+}
+
 /** Never throws: every failure is logged and the starting flag is cleared. */
 export async function startBurn(ctx: StartBurnContext): Promise<void> {
   ctx.setStarting(true);
@@ -99,16 +116,52 @@ export async function startBurn(ctx: StartBurnContext): Promise<void> {
       notifyError: (message) => toast.error(message, 3000),
       log: logger,
     });
-    await openLogWindow({
+    await runTool(fullRun(args), {
       batchNum: ctx.settings.batchNum,
       locale: ctx.locale,
       title: ctx.title,
       readyTimeoutMs: ctx.readyTimeoutMs,
     });
-    await invoke("run_quarn", { args });
   } catch (e) {
     logger.error("刷机失败:", e);
   } finally {
     ctx.setStarting(false);
+  }
+}
+
+export interface RetryContext {
+  /** Rows of the progress window to run again. */
+  rows: number[];
+  locale: string;
+  title: string;
+  readyTimeoutMs?: number;
+}
+
+/**
+ * Runs the last run again for some of its boards: its argument list as it was sent,
+ * restricted to them. "Start Burn" waits while a retry starts or runs. Never throws.
+ */
+export async function retryFailedBoards(ctx: RetryContext): Promise<void> {
+  if (isRetrying()) {
+    logger.warning("A retry is already under way; this one is ignored:", ctx.rows);
+    return;
+  }
+  setRetrying(true);
+  try {
+    const last = lastRunRecord();
+    if (!last) throw new Error("there is no run to retry");
+    const run = planRetry(last, ctx.rows);
+    logger.info("Retrying boards", run.rows, "with", run.args);
+    await runTool(run, {
+      batchNum: run.rows.length,
+      locale: ctx.locale,
+      title: ctx.title,
+      readyTimeoutMs: ctx.readyTimeoutMs,
+      retry: run.rows,
+    });
+  } catch (e) {
+    logger.error("刷机失败:", e);
+  } finally {
+    setRetrying(false);
   }
 }

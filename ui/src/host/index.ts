@@ -10,16 +10,24 @@
  * API used by the rest of the interface:
  *   invoke<T>(cmd, args?)                      -> Promise<T>
  *   listen<T>(event, handler(payload: T))      -> Promise<unlisten>
- *   emit(event, payload) / emitTo(label, event, payload)
+ *   emitTo(label, event, payload)
  *   currentWindowLabel()                       -> Promise<string>
  *   currentWindow()                            -> Promise<AppWindow>
  *   getWindow(label)                           -> Promise<AppWindow | null>
  *   createWindow(label, {url, title, width, height}) -> AppWindow
  *   openDialog({directory, multiple, filters}) -> Promise<string | string[] | null>
+ *   saveDialog({suggestedName, filters})       -> Promise<string | null>
+ *   showNotification(title, body)              -> Promise<void>
  *   joinPath(...parts)                         -> Promise<string>
  *   platformName()                             -> Promise<string>
  *   store.getItem / setItem / removeItem       (localStorage; may throw)
+ *
+ * The names of events, windows, store keys and host operations are in ./protocol.
  */
+
+import { Internal } from "./protocol";
+
+const ops = Internal.hostOps;
 
 export type Unlisten = () => void;
 export type EventHandler<T> = (payload: T) => void;
@@ -60,8 +68,6 @@ export interface DialogOptions {
   multiple?: boolean;
   filters?: DialogFilter[];
 }
-
-export const CLOSE_REQUESTED_EVENT = "window:close-requested";
 
 type HostMessage =
   | { kind: "invoke"; cmd: string; args: Record<string, unknown> }
@@ -134,7 +140,7 @@ export async function listen<T = unknown>(
   set.add(h);
   if (first) {
     try {
-      await hostOp("event.listen", { event });
+      await hostOp(ops.listen, { event });
     } catch (e) {
       set.delete(h);
       if (set.size === 0) handlers.delete(event);
@@ -150,13 +156,9 @@ export async function listen<T = unknown>(
     current.delete(h);
     if (current.size === 0) {
       handlers.delete(event);
-      hostOp("event.unlisten", { event }).catch(() => {});
+      hostOp(ops.unlisten, { event }).catch(() => {});
     }
   };
-}
-
-export function emit(event: string, payload: unknown): Promise<void> {
-  return hostOp<void>("event.emit", { event, payload: payload ?? null });
 }
 
 export function emitTo(
@@ -164,7 +166,7 @@ export function emitTo(
   event: string,
   payload: unknown,
 ): Promise<void> {
-  return hostOp<void>("event.emit", {
+  return hostOp<void>(ops.emit, {
     event,
     payload: payload ?? null,
     target: label,
@@ -172,18 +174,18 @@ export function emitTo(
 }
 
 export function currentWindowLabel(): Promise<string> {
-  return hostOp<string>("window.current");
+  return hostOp<string>(ops.currentWindow);
 }
 
 function windowHandle(label: string): AppWindow {
   return {
     label,
-    show: () => hostOp<void>("window.show", { label }),
-    setFocus: () => hostOp<void>("window.focus", { label }),
-    close: () => hostOp<void>("window.close", { label }),
+    show: () => hostOp<void>(ops.showWindow, { label }),
+    setFocus: () => hostOp<void>(ops.focusWindow, { label }),
+    close: () => hostOp<void>(ops.closeWindow, { label }),
     // The host reports a window's close request only to that window.
     onCloseRequested: (handler) =>
-      listen<unknown>(CLOSE_REQUESTED_EVENT, () => {
+      listen<unknown>(Internal.events.closeRequested, () => {
         void handler();
       }),
   };
@@ -195,7 +197,7 @@ export async function currentWindow(): Promise<AppWindow> {
 }
 
 export async function getWindow(label: string): Promise<AppWindow | null> {
-  const exists = await hostOp<boolean>("window.exists", { label });
+  const exists = await hostOp<boolean>(ops.windowExists, { label });
   return exists ? windowHandle(label) : null;
 }
 
@@ -203,7 +205,7 @@ export function createWindow(
   label: string,
   options: WindowOptions,
 ): CreatedWindow {
-  const created = hostOp<void>("window.create", {
+  const created = hostOp<void>(ops.createWindow, {
     label,
     url: options.url,
     title: options.title,
@@ -218,7 +220,7 @@ export function createWindow(
 export function openDialog(
   options: DialogOptions = {},
 ): Promise<string | string[] | null> {
-  return hostOp<string | string[] | null>("dialog.open", {
+  return hostOp<string | string[] | null>(ops.openDialog, {
     directory: options.directory ?? false,
     multiple: options.multiple ?? false,
     filters: options.filters ?? [],
@@ -226,11 +228,11 @@ export function openDialog(
 }
 
 export function joinPath(...parts: string[]): Promise<string> {
-  return hostOp<string>("path.join", { parts });
+  return hostOp<string>(ops.joinPath, { parts });
 }
 
 export function platformName(): Promise<string> {
-  return hostOp<string>("platform.name");
+  return hostOp<string>(ops.platformName);
 }
 
 /** Per-user key-value store shared by every window; each call may throw. */
@@ -245,3 +247,22 @@ export const store = {
     window.localStorage.removeItem(key);
   },
 };
+
+export interface SaveDialogOptions {
+  /** The file name the chooser proposes. */
+  suggestedName?: string;
+  filters?: DialogFilter[];
+}
+
+/** The native save dialog: the chosen path, or null when cancelled. */
+export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  return hostOp<string | null>(ops.saveDialog, {
+    suggestedName: options.suggestedName ?? "",
+    filters: options.filters ?? [],
+  });
+}
+
+/** A desktop notification. */
+export function showNotification(title: string, body: string): Promise<void> {
+  return hostOp<void>(ops.showNotification, { title, body });
+}

@@ -24,9 +24,10 @@ describe("catalogues", () => {
     const onlyEn = [...enKeys.keys()].filter((k) => !zhKeys.has(k));
     expect(onlyZh).toEqual([...ZH_ONLY].sort());
     expect(onlyEn).toEqual([]);
-    // 125 + 129 keys, plus drivers.installSuccess in both.
-    expect(enKeys.size).toBe(126);
-    expect(zhKeys.size).toBe(130);
+    // 125 + 129 keys, plus drivers.installSuccess in both, plus the 20 of the run summary,
+    // watchdog, retry, saved log and report in both.
+    expect(enKeys.size).toBe(146);
+    expect(zhKeys.size).toBe(150);
   });
 
   it("hold no empty text", () => {
@@ -43,6 +44,10 @@ describe("catalogues", () => {
     ["pages.logs.searchPlaceholder", "Search logs", "搜索日志"],
     ["settings.levels.debug", "Debug", "调试"],
     ["drivers.scanSuccess", "Driver scan completed successfully!", "驱动扫描成功"],
+    ["pages.logs.saveLog", "Save log", "保存日志"],
+    ["pages.logs.retryFailed", "Retry failed boards ({n})", "重试失败的板子 ({n})"],
+    ["pages.logs.retrySeparator", "— retry of boards {boards} —", "— 重试板子 {boards} —"],
+    ["settings.watchdog", "Progress watchdog", "进度看门狗"],
     [
       "burn.storageTypeHelp",
       "Please select the type for device storage media(e.g. eMMC, UFS, Nandflash)",

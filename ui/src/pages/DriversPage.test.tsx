@@ -2,14 +2,10 @@ import { act, configure, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { message } from "antd";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { type Command, fakeHost } from "../host/fakeHost";
 import i18n from "../shell/i18n";
+import logger from "../shell/logger";
 import DriversPage, { buildDriverRows } from "./DriversPage";
-
-const invokeMock = vi.hoisted(() => vi.fn());
-vi.mock("../host", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../host")>()),
-  invoke: invokeMock,
-}));
 
 const USB = "USB Driver (ADB, Fastboot, DFU)";
 const CH341 = "USB to Serial Driver (CH341)";
@@ -25,17 +21,11 @@ function deferred<T = unknown>() {
   return { promise, resolve, reject };
 }
 
-type Handler = (args?: Record<string, unknown>) => Promise<unknown>;
-function backend(handlers: Record<string, Handler>) {
-  invokeMock.mockImplementation((cmd: string, args?: Record<string, unknown>) => {
-    const h = handlers[cmd];
-    return h ? h(args) : Promise.reject(new Error(`command ${cmd} not found`));
-  });
+function backend(commands: Record<string, Command>) {
+  Object.assign(fakeHost.commands, commands);
 }
 
-function callsOf(cmd: string) {
-  return invokeMock.mock.calls.filter(([c]) => c === cmd);
-}
+const callsOf = (cmd: string) => fakeHost.invokedWith(cmd);
 
 /** Found by its text: a loading icon adds to a button's accessible name. */
 function button(text: string, inside: HTMLElement = document.body): HTMLElement {
@@ -81,12 +71,14 @@ describe("buildDriverRows", () => {
 });
 
 describe("DriversPage", () => {
+  let errors: ReturnType<typeof vi.spyOn>;
   beforeEach(async () => {
-    invokeMock.mockReset();
+    errors = vi.spyOn(logger, "error").mockImplementation(() => {});
     await i18n.changeLanguage("en");
   });
   afterEach(() => {
-    message.destroy();
+    errors.mockRestore();
+    act(() => message.destroy());
   });
 
   it("scans on mount and shows rows sorted, with the not-installed text and an install button", async () => {
@@ -123,7 +115,7 @@ describe("DriversPage", () => {
     const button = await screen.findByRole("button", { name: "Install" });
     await userEvent.click(button);
 
-    expect(callsOf("install_driver")).toEqual([["install_driver", { driverName: CH341 }]]);
+    expect(callsOf("install_driver")).toEqual([{ driverName: CH341 }]);
     await waitFor(() => expect(button).toHaveClass("ant-btn-loading"));
 
     await act(async () => install.resolve(null));
@@ -150,6 +142,7 @@ describe("DriversPage", () => {
     expect(within(row(CH341)).getByText("Not Installed")).toBeInTheDocument();
     // The backend's own text goes to the console only.
     expect(screen.queryByText(/退出码/)).toBeNull();
+    expect(errors).toHaveBeenCalledWith("Install driver failed:", new Error("安装失败: 退出码 1"));
   });
 
   it("uninstall: no busy state, a second click sends a second request, success shows Install", async () => {
@@ -167,10 +160,7 @@ describe("DriversPage", () => {
     expect(button).not.toHaveClass("ant-btn-loading");
     expect(button).toBeEnabled();
     await userEvent.click(button);
-    expect(callsOf("uninstall_driver")).toEqual([
-      ["uninstall_driver", { driverName: USB }],
-      ["uninstall_driver", { driverName: USB }],
-    ]);
+    expect(callsOf("uninstall_driver")).toEqual([{ driverName: USB }, { driverName: USB }]);
 
     await act(async () => first.resolve(null));
     await screen.findByText("Uninstall driver successfully");
@@ -179,6 +169,7 @@ describe("DriversPage", () => {
     expect(within(r).getAllByRole("cell")[1].textContent).toBe("");
     await act(async () => second.reject(new Error("no such driver")));
     await screen.findByText("Failed to uninstall driver");
+    expect(errors).toHaveBeenCalledWith("Uninstall driver failed:", new Error("no such driver"));
     // The failed second request leaves the row as the first one left it.
     expect(within(row(USB)).getByRole("button", { name: "Install" })).toBeInTheDocument();
     expect(callsOf("scan_drivers")).toHaveLength(1);
@@ -206,5 +197,6 @@ describe("DriversPage", () => {
     await waitFor(() => expect(scanButton).not.toHaveClass("ant-btn-loading"));
     expect(screen.getByText("3.5")).toBeInTheDocument();
     expect(screen.getAllByRole("row")).toHaveLength(3);
+    expect(errors).toHaveBeenCalledWith("Scan drivers failed:", new Error("pnputil failed"));
   });
 });

@@ -1,13 +1,9 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { I18nextProvider, useTranslation } from "react-i18next";
+import { fakeHost } from "../host/fakeHost";
 import i18n from "../shell/i18n";
 import LanguageSwitcher from "./LanguageSwitcher";
-
-const invoke = vi.fn();
-vi.mock("../host", () => ({
-  invoke: (...a: unknown[]) => invoke(...a),
-}));
 
 function Probe() {
   const { t } = useTranslation();
@@ -23,13 +19,17 @@ function renderSwitcher() {
   );
 }
 
-const EN = "\u{1F1FA}\u{1F1F8} - English";
-const ZH = "\u{1F1E8}\u{1F1F3} - 简体中文";
+// The flags are images; the text after them is the choice's label.
+const EN = "- English";
+const ZH = "- 简体中文";
+
+function flagOf(element: Element): string | null {
+  return element.querySelector("img.language-flag")?.getAttribute("src") ?? null;
+}
 
 describe("LanguageSwitcher", () => {
   let errors: ReturnType<typeof vi.spyOn>;
   beforeEach(async () => {
-    invoke.mockReset();
     errors = vi.spyOn(console, "error").mockImplementation(() => {});
     await act(() => i18n.changeLanguage("zh-CN"));
   });
@@ -42,16 +42,18 @@ describe("LanguageSwitcher", () => {
     ["", "zh-CN", ZH, "烧  录"],
     [null, "zh-CN", ZH, "烧  录"],
   ])("stored %j -> locale %s", async (stored, locale, button, text) => {
-    invoke.mockResolvedValue(stored);
+    fakeHost.answer("load_language", () => stored);
     renderSwitcher();
-    await waitFor(() => expect(invoke).toHaveBeenCalledWith("load_language"));
+    await waitFor(() => expect(fakeHost.calls).toContain("invoke load_language"));
     await waitFor(() => expect(screen.getByTestId("language-switcher")).toHaveTextContent(button));
     expect(i18n.language).toBe(locale);
     expect(screen.getByTestId("probe").textContent).toBe(text);
   });
 
   it("keeps Chinese and logs when loading fails", async () => {
-    invoke.mockRejectedValue(new Error("disk gone"));
+    fakeHost.answer("load_language", () => {
+      throw new Error("disk gone");
+    });
     renderSwitcher();
     await waitFor(() =>
       expect(errors).toHaveBeenCalledWith("Failed to load language:", expect.any(Error)),
@@ -62,17 +64,20 @@ describe("LanguageSwitcher", () => {
 
   it("switches at once, then saves; the menu opens with the current choice highlighted", async () => {
     let resolveSave!: () => void;
-    invoke.mockImplementation((cmd: string) =>
-      cmd === "load_language"
-        ? Promise.resolve("zh-CN")
-        : new Promise<void>((r) => (resolveSave = r)),
-    );
+    fakeHost.answer("load_language", () => "zh-CN");
+    fakeHost.answer("save_language", () => new Promise<void>((r) => (resolveSave = r)));
     renderSwitcher();
-    await waitFor(() => expect(invoke).toHaveBeenCalledWith("load_language"));
+    await waitFor(() => expect(fakeHost.calls).toContain("invoke load_language"));
     await userEvent.click(screen.getByTestId("language-switcher"));
     const menu = await screen.findByRole("menu");
     const items = [...menu.querySelectorAll(".ant-dropdown-menu-item")];
-    expect(items.map((i) => i.textContent)).toEqual([EN, ZH]);
+    expect(items.map((i) => i.textContent?.trim())).toEqual([EN, ZH]);
+    // Each entry draws its own flag image and no emoji (which shows as boxes without a colour-emoji font).
+    const flags = items.map(flagOf);
+    expect(flags.every((f) => f && /\.svg$|^data:image\/svg\+xml/.test(f))).toBe(true);
+    expect(new Set(flags).size).toBe(2);
+    expect(items.map((i) => i.textContent).join("")).not.toMatch(/\p{Regional_Indicator}/u);
+    expect(flagOf(screen.getByTestId("language-switcher"))).toBe(flags[1]);
     expect(items[1].className).toContain("ant-dropdown-menu-item-selected");
     expect(document.querySelector(".ant-dropdown-placement-top")).not.toBeNull();
 
@@ -80,20 +85,21 @@ describe("LanguageSwitcher", () => {
     // Switched while the save has not answered yet.
     await waitFor(() => expect(screen.getByTestId("probe").textContent).toBe("Burn"));
     expect(screen.getByTestId("language-switcher")).toHaveTextContent(EN);
-    expect(invoke).toHaveBeenCalledWith("save_language", { lang: "en" });
+    expect(fakeHost.invokedWith("save_language")).toEqual([{ lang: "en" }]);
     resolveSave();
   });
 
   it("keeps the choice and logs when saving fails", async () => {
-    invoke.mockImplementation((cmd: string) =>
-      cmd === "load_language" ? Promise.resolve("en") : Promise.reject("read-only"),
-    );
+    fakeHost.answer("load_language", () => "en");
+    fakeHost.answer("save_language", () => {
+      throw new Error("read-only");
+    });
     renderSwitcher();
     await waitFor(() => expect(screen.getByTestId("language-switcher")).toHaveTextContent(EN));
     await userEvent.click(screen.getByTestId("language-switcher"));
     await userEvent.click(await screen.findByText(ZH));
     await waitFor(() =>
-      expect(errors).toHaveBeenCalledWith("Failed to save language:", "read-only"),
+      expect(errors).toHaveBeenCalledWith("Failed to save language:", new Error("read-only")),
     );
     expect(i18n.language).toBe("zh-CN");
     expect(screen.getByTestId("probe").textContent).toBe("烧  录");

@@ -4,21 +4,28 @@ import { useEffect, useState } from "react";
 import { invoke } from "../host";
 import i18n, { INITIAL_LOCALE, isLocale, type Locale } from "../shell/i18n";
 import logger from "../shell/logger";
+import chinaFlag from "./flags/cn.svg";
+import usFlag from "./flags/us.svg";
 
 interface LanguageChoice {
   value: Locale;
   label: string;
-  flag: string;
+  flag: string; // an image of our own: emoji flags need a colour-emoji font few desktops have
 }
 
 // Fixed texts: the language names read the same in every locale.
 export const LANGUAGE_CHOICES: readonly LanguageChoice[] = [
-  { value: "en", label: "English", flag: "\u{1F1FA}\u{1F1F8}" },
-  { value: "zh-CN", label: "简体中文", flag: "\u{1F1E8}\u{1F1F3}" },
+  { value: "en", label: "English", flag: usFlag },
+  { value: "zh-CN", label: "简体中文", flag: chinaFlag },
 ];
 
-function choiceText(c: LanguageChoice): string {
-  return `${c.flag} - ${c.label}`;
+function ChoiceText({ choice }: { choice: LanguageChoice }) {
+  return (
+    <span className="language-choice">
+      <img className="language-flag" src={choice.flag} alt="" width={21} height={14} />
+      {` - ${choice.label}`}
+    </span>
+  );
 }
 
 export default function LanguageSwitcher() {
@@ -53,7 +60,7 @@ export default function LanguageSwitcher() {
 
   const items: MenuProps["items"] = LANGUAGE_CHOICES.map((c) => ({
     key: c.value,
-    label: choiceText(c),
+    label: <ChoiceText choice={c} />,
   }));
   const shown = LANGUAGE_CHOICES.find((c) => c.value === current)!;
 
@@ -71,7 +78,7 @@ export default function LanguageSwitcher() {
       }}
     >
       <Button type="text" block style={{ textAlign: "center" }} data-testid="language-switcher">
-        {choiceText(shown)}
+        <ChoiceText choice={shown} />
       </Button>
     </Dropdown>
   );

@@ -1,20 +1,13 @@
 import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { store } from "../host";
+import { fakeHost } from "../host/fakeHost";
 import i18n from "../shell/i18n";
 import { logger } from "../shell/logger";
 import SettingsPage from "./SettingsPage";
 
-const invokeMock = vi.hoisted(() => vi.fn());
-vi.mock("../host", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../host")>()),
-  invoke: invokeMock,
-}));
-
 function versionAnswer(answer: () => Promise<unknown>) {
-  invokeMock.mockImplementation((cmd: string) =>
-    cmd === "get_app_version" ? answer() : Promise.reject(new Error(`command ${cmd} not found`)),
-  );
+  fakeHost.answer("get_app_version", answer);
 }
 
 function selectedLevelText(): string | null {
@@ -38,10 +31,10 @@ configure({ asyncUtilTimeout: 5000 });
 
 describe("SettingsPage", () => {
   beforeEach(async () => {
-    invokeMock.mockReset();
     versionAnswer(async () => "1.2.0");
     window.localStorage.clear();
     vi.restoreAllMocks();
+    vi.spyOn(logger, "info").mockImplementation(() => {});
     logger.setLevel("info");
     await i18n.changeLanguage("en");
   });
@@ -80,11 +73,13 @@ describe("SettingsPage", () => {
     vi.spyOn(store, "setItem").mockImplementation(() => {
       throw new Error("quota exceeded");
     });
+    const errors = vi.spyOn(logger, "error").mockImplementation(() => {});
     render(<SettingsPage />);
     await screen.findByText("Quarn 1.2.0");
     await chooseLevel("Debug");
     await waitFor(() => expect(logger.getLevel()).toBe("debug"));
     expect(selectedLevelText()).toBe("Debug");
+    expect(errors).toHaveBeenCalledWith("Failed to save log level:", new Error("quota exceeded"));
   });
 
   it.each([
@@ -98,8 +93,11 @@ describe("SettingsPage", () => {
     },
   ])("version card when the version is $what", async ({ answer, heading }) => {
     versionAnswer(answer);
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     render(<SettingsPage />);
     await waitFor(() => expect(screen.getByTestId("settings-version").textContent).toBe(heading));
+    expect(vi.mocked(logger.info).mock.calls).toEqual(heading.endsWith("Unknown") ? [] : [["Version:", "1.2.0"]]);
+    expect(errors.mock.calls).toEqual(heading.endsWith("Unknown") ? [["Failed to fetch version:", new Error("boom")]] : []);
   });
 
   it.each([

@@ -1,17 +1,25 @@
 import { useEffect, useRef, useState } from "react";
 import { Card, Form, Select, Typography } from "antd";
 import { useTranslation } from "react-i18next";
-import { invoke, store } from "../host";
+import { invoke } from "../host";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import { logger } from "../shell/logger";
+import { readStoredLogLevel, saveLogLevel } from "../shell/storedLogLevel";
+import {
+  durationText,
+  readWatchdogSeconds,
+  WATCHDOG_CHOICES,
+  saveWatchdogSeconds,
+} from "../progress/watchdogSetting";
 
-const LOG_LEVEL_STORE_KEY = "logLevel";
 const LEVEL_CHOICES = ["debug", "info"] as const;
 
 export default function SettingsPage() {
   const { t } = useTranslation();
   const [level, setLevel] = useState<string>("info");
   const [version, setVersion] = useState<string>("");
+  // The progress window reads it at the start of each run.
+  const [watchdog, setWatchdog] = useState<number>(readWatchdogSeconds);
   const live = useRef(true);
 
   // The chosen level goes to this window's logger at once and to the store, from
@@ -19,22 +27,17 @@ export default function SettingsPage() {
   const chooseLevel = (next: string) => {
     setLevel(next);
     logger.setLevel(next);
-    try {
-      store.setItem(LOG_LEVEL_STORE_KEY, next);
-    } catch (e) {
-      logger.error("Failed to save log level:", e);
-    }
+    saveLogLevel(next);
+  };
+
+  const chooseWatchdog = (seconds: number) => {
+    setWatchdog(seconds);
+    saveWatchdogSeconds(seconds);
   };
 
   useEffect(() => {
     live.current = true;
-    let stored: string | null = null;
-    try {
-      stored = store.getItem(LOG_LEVEL_STORE_KEY);
-    } catch (e) {
-      logger.error("Failed to read log level:", e);
-    }
-    logger.debug("Stored log level:", stored);
+    const stored = readStoredLogLevel();
     if (stored !== null) chooseLevel(stored);
 
     invoke<string>("get_app_version")
@@ -70,6 +73,24 @@ export default function SettingsPage() {
                 value,
                 label: t(`settings.levels.${value}`),
               }))}
+            />
+          </Form.Item>
+          <Form.Item
+            label={
+              <FormLabelWithHelp label={t("settings.watchdog")} helpText={t("settings.watchdogHelp")} />
+            }
+          >
+            <Select
+              data-testid="watchdog-select"
+              value={watchdog}
+              onChange={chooseWatchdog}
+              options={WATCHDOG_CHOICES.map((seconds) => {
+                const d = durationText(seconds);
+                return {
+                  value: seconds,
+                  label: seconds === 0 ? t("settings.watchdogOff") : t(d.key, { n: d.n }),
+                };
+              })}
             />
           </Form.Item>
         </Card>

@@ -1,6 +1,8 @@
+import { WarningOutlined } from "@ant-design/icons";
 import { Progress } from "antd";
 import { useTranslation } from "react-i18next";
 import { type BoardProgress, type BoardStatus, percentText } from "./lines";
+import "./runStatus.css";
 
 export const BADGE_COLOURS: Record<BoardStatus, { color: string; background: string }> = {
   running: { color: "#2b6cb0", background: "#bee3f8" },
@@ -12,7 +14,15 @@ export const BADGE_COLOURS: Record<BoardStatus, { color: string; background: str
 // 100 % in the default colour instead of turning it green.
 const BAR_STATUS = { running: "normal", success: "success", failed: "exception" } as const;
 
-export default function BoardRow({ board }: { board: BoardProgress }) {
+export interface BoardRowProps {
+  board: BoardProgress;
+  /** "m:ss" since the run's set-up, or null before a run. */
+  elapsed?: string | null;
+  /** The watchdog's warning, when the board has shown no progress for its time. */
+  stalled?: string | null;
+}
+
+export default function BoardRow({ board, elapsed = null, stalled = null }: BoardRowProps) {
   const { t } = useTranslation();
   return (
     <div className="logs-board" data-testid={`board-${board.id}`} data-status={board.status}>
@@ -34,6 +44,14 @@ export default function BoardRow({ board }: { board: BoardProgress }) {
       >
         {t(`burn.boardStatus.${board.status}`)}
       </span>
+      <span className="logs-elapsed" data-testid={`board-${board.id}-elapsed`}>
+        {elapsed ?? ""}
+      </span>
+      {stalled && (
+        <span className="logs-watchdog" data-testid={`board-${board.id}-watchdog`} title={stalled}>
+          <WarningOutlined /> {stalled}
+        </span>
+      )}
     </div>
   );
 }

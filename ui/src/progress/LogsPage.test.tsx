@@ -1,40 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { fakeHost } from "../host/fakeHost";
 import i18n from "../shell/i18n";
 import logger from "../shell/logger";
 import LogsPage from "./LogsPage";
-
-type Handler = (payload: unknown) => void;
-const listeners = new Map<string, Handler>();
-const order: string[] = [];
-const invoke = vi.fn();
-const closeWindow = vi.fn();
-let closeRequested: (() => void | Promise<void>) | undefined;
-
-vi.mock("../host", () => ({
-  invoke: (...a: unknown[]) => {
-    order.push(`invoke ${a[0]}`);
-    return invoke(...a);
-  },
-  listen: async (event: string, handler: Handler) => {
-    order.push(`listen ${event}`);
-    listeners.set(event, handler);
-    return () => listeners.delete(event);
-  },
-  emitTo: async (label: string, event: string, payload: unknown) => {
-    order.push(`emitTo ${label} ${event} ${JSON.stringify(payload)}`);
-  },
-  currentWindow: async () => ({
-    label: "burn_logs",
-    close: async () => {
-      order.push("close");
-      closeWindow();
-    },
-    onCloseRequested: async (h: () => void | Promise<void>) => {
-      closeRequested = h;
-      return () => (closeRequested = undefined);
-    },
-  }),
-}));
 
 // jsdom has no layout: give the log area a height and each row one line,
 // so the virtual list draws rows.
@@ -69,15 +37,16 @@ afterAll(() => {
 const errors = vi.spyOn(logger, "error");
 const infos = vi.spyOn(logger, "info");
 
+const READY = { target: "main", event: "log-window-ready", payload: null };
+
 async function open(query: string) {
   window.history.pushState({}, "", `/log-window${query}`);
   render(<LogsPage />);
-  await waitFor(() => expect(order).toContain('emitTo main log-window-ready null'));
+  await waitFor(() => expect(fakeHost.emitted).toContainEqual(READY));
 }
 
 async function push(...lines: string[]) {
-  const h = listeners.get("burn_logs")!;
-  act(() => lines.forEach((l) => h(l)));
+  act(() => lines.forEach((l) => fakeHost.fire("burn_logs", l)));
   // Lines are applied on the next frame.
   await waitFor(() =>
     expect(Number(document.querySelector(".logs-area")!.getAttribute("data-total"))).toBeGreaterThanOrEqual(
@@ -97,13 +66,11 @@ const shownMessages = () =>
 
 describe("LogsPage", () => {
   beforeEach(async () => {
-    listeners.clear();
-    order.length = 0;
-    invoke.mockReset().mockResolvedValue("ok");
-    closeWindow.mockReset();
+    fakeHost.runIn("burn_logs");
+    fakeHost.answer("stop_quarn");
+    fakeHost.answer("open_log_directory");
     errors.mockClear().mockImplementation(() => {});
     infos.mockClear().mockImplementation(() => {});
-    closeRequested = undefined;
     await act(() => i18n.changeLanguage("zh-CN"));
   });
 
@@ -117,9 +84,9 @@ describe("LogsPage", () => {
     expect(screen.getByText("Open log directory")).toBeInTheDocument();
     expect(screen.getByText("Stop")).toBeInTheDocument();
     // Ready only after both listeners are in place.
-    const ready = order.indexOf("emitTo main log-window-ready null");
-    expect(order.indexOf("listen burn_logs")).toBeLessThan(ready);
-    expect(order.indexOf("listen refresh-status")).toBeLessThan(ready);
+    const ready = fakeHost.calls.indexOf("emit main log-window-ready");
+    expect(fakeHost.calls.indexOf("listen burn_logs")).toBeLessThan(ready);
+    expect(fakeHost.calls.indexOf("listen refresh-status")).toBeLessThan(ready);
     expect(infos).toHaveBeenCalledWith("Batch number:", 2);
   });
 
@@ -175,19 +142,19 @@ describe("LogsPage", () => {
   it("refresh-status re-initialises the boards and follows the locale", async () => {
     await open("?batch_num=3&locale=en");
     await push("Board 3 burn progress 50%", "kept line");
-    act(() => listeners.get("refresh-status")!({ batchNum: "1", locale: "zh-CN" }));
+    act(() => fakeHost.fire("refresh-status", { batchNum: "1", locale: "zh-CN" }));
     await waitFor(() => expect(screen.queryByTestId("board-3")).toBeNull());
     expect(boardText(1)).toMatchObject({ name: "板卡 1", bar: "0%", status: "运行中" });
     expect(shownMessages()).toHaveLength(2);
 
-    act(() => listeners.get("refresh-status")!({ batchNum: "x", locale: "en" }));
+    act(() => fakeHost.fire("refresh-status", { batchNum: "x", locale: "en" }));
     await waitFor(() => expect(boardText(1).name).toBe("Board 1"));
     await waitFor(() =>
       expect(errors).toHaveBeenCalledWith("initBoards: batchNum must be a positive integer"),
     );
     expect(document.querySelectorAll(".logs-board")).toHaveLength(1);
 
-    act(() => listeners.get("refresh-status")!({ batchNum: "2", locale: "" }));
+    act(() => fakeHost.fire("refresh-status", { batchNum: "2", locale: "" }));
     await waitFor(() => expect(document.querySelectorAll(".logs-board")).toHaveLength(2));
     expect(i18n.language).toBe("en");
   });
@@ -197,38 +164,34 @@ describe("LogsPage", () => {
     ["Open log directory", "open_log_directory", "Open Log Directory failed:"],
   ])("%s invokes %s and logs its answer or failure", async (button, cmd, failure) => {
     await open("?batch_num=1&locale=en");
-    invoke.mockResolvedValueOnce("answer text");
+    fakeHost.answer(cmd, () => "answer text");
     fireEvent.click(screen.getByText(button));
     await waitFor(() => expect(infos).toHaveBeenCalledWith("answer text"));
-    expect(invoke).toHaveBeenLastCalledWith(cmd);
-    invoke.mockRejectedValueOnce("denied");
+    expect(fakeHost.invoked.at(-1)).toEqual({ cmd, args: {} });
+    fakeHost.answer(cmd, () => {
+      throw new Error("denied");
+    });
     fireEvent.click(screen.getByText(button));
-    await waitFor(() => expect(errors).toHaveBeenCalledWith(failure, "denied"));
+    await waitFor(() => expect(errors).toHaveBeenCalledWith(failure, new Error("denied")));
   });
 
   it.each([
     ["answers", () => Promise.resolve("quarn.exe was forcefully stopped: done")],
-    ["fails", () => Promise.reject("Failed to stop process: none")],
+    ["fails", () => Promise.reject(new Error("Failed to stop process: none"))],
   ])("a close request stops the tool first, then closes when stop %s", async (_, stop) => {
     await open("?batch_num=1&locale=en");
-    await waitFor(() => expect(closeRequested).toBeDefined());
+    await waitFor(() => expect(fakeHost.listening).toContain("window:close-requested"));
     let finish!: () => void;
-    invoke.mockImplementation(
-      () => new Promise((resolve, reject) => (finish = () => stop().then(resolve, reject))),
-    );
-    let done!: Promise<void>;
-    act(() => {
-      done = Promise.resolve(closeRequested!());
-    });
-    await waitFor(() => expect(invoke).toHaveBeenCalledWith("stop_quarn"));
+    fakeHost.answer("stop_quarn", () => new Promise((resolve, reject) => (finish = () => stop().then(resolve, reject))));
+    act(() => fakeHost.requestClose());
+    await waitFor(() => expect(fakeHost.calls).toContain("invoke stop_quarn"));
     // Still waiting for the stop: the window stays open.
-    expect(closeWindow).not.toHaveBeenCalled();
+    expect(fakeHost.windows).toContain("burn_logs");
     // A second request while stopping does not stop twice.
-    void closeRequested!();
+    act(() => fakeHost.requestClose());
     finish();
-    await act(() => done);
-    await waitFor(() => expect(closeWindow).toHaveBeenCalledTimes(1));
-    expect(invoke).toHaveBeenCalledTimes(1);
-    expect(order.indexOf("invoke stop_quarn")).toBeLessThan(order.indexOf("close"));
+    await waitFor(() => expect(fakeHost.windows).not.toContain("burn_logs"));
+    const calls = fakeHost.calls.filter((c) => c.endsWith("stop_quarn") || c.startsWith("close"));
+    expect(calls).toEqual(["invoke stop_quarn", "close burn_logs"]);
   });
 });

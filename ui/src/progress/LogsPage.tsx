@@ -1,24 +1,32 @@
-import { SearchOutlined } from "@ant-design/icons";
-import { Button, Input } from "antd";
+import { QuestionCircleOutlined, SearchOutlined } from "@ant-design/icons";
+import { Button, Input, Tooltip } from "antd";
 import { useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentWindow, emitTo, invoke, listen, type Unlisten } from "../host";
+import { Contract, Internal } from "../host/protocol";
 import i18n from "../shell/i18n";
 import logger from "../shell/logger";
 import BoardRow from "./BoardRow";
 import { EntryFilter, LogFeed } from "./feed";
-import { makeBoards, parseBatchNumber } from "./lines";
+import { makeBoards, parseBatchNumber, parseRetryRows } from "./lines";
 import LogView from "./LogView";
+import { rowsToRetry, startRun } from "./run";
+import RunSummaryBar from "./RunSummaryBar";
+import { saveLog } from "./saveLog";
+import { boardElapsedMs, boardStalled, formatElapsed, toolSilent } from "./timing";
+import ToolSilentBar from "./ToolSilentBar";
+import { useRunEnd } from "./useRunEnd";
+import { useSecondTicks } from "./useSecondTicks";
+import { durationText, readWatchdogSeconds } from "./watchdogSetting";
 import "./LogsPage.css";
 
-export const LOG_EVENT = "burn_logs";
-export const REFRESH_EVENT = "refresh-status";
-export const READY_EVENT = "log-window-ready";
 const SEARCH_SLICE_MS = 12;
 
 interface RefreshPayload {
   batchNum?: unknown;
   locale?: unknown;
+  /** Rows of a retry, in the tool's board order; absent for a run of every row. */
+  retry?: unknown;
 }
 
 /** Next animation frame, or a timer when frames are not being drawn. */
@@ -48,17 +56,26 @@ export default function LogsPage() {
   const [search, setSearch] = useState("");
 
   const feedRef = useRef<LogFeed | null>(null);
+  // Read at the start of each run.
+  const watchdogSeconds = useRef(0);
+  // The arguments of the run on show, for its report.
+  const runArgs = useRef<readonly string[]>([]);
   if (feedRef.current === null) {
     const feed = new LogFeed({ schedule: scheduleFrame, log: logger, onChange: rerender });
     const params = new URLSearchParams(window.location.search);
     // The window's language comes from its address, before the first paint.
-    const locale = params.get("locale") || "en";
+    const locale = params.get(Contract.logWindowParams.locale) || "en";
     if (i18n.language !== locale) void i18n.changeLanguage(locale);
-    const n = parseBatchNumber(params.get("batch_num") ?? undefined);
+    const n = parseBatchNumber(params.get(Contract.logWindowParams.batchNum) ?? undefined);
     logger.info("Batch number:", n);
-    const boards = n > 0 ? makeBoards(n) : null;
-    if (boards) feed.boards = boards;
-    else logger.error("Invalid batch quantity:", n);
+    // The window's creation with the batch sets up the first run.
+    const now = performance.now();
+    const boards = n > 0 ? makeBoards(n, now) : null;
+    if (boards) {
+      feed.boards = boards;
+      feed.runState = startRun(feed.runState, now);
+    } else logger.error("Invalid batch quantity:", n);
+    watchdogSeconds.current = readWatchdogSeconds();
     feedRef.current = feed;
   }
   const feed = feedRef.current;
@@ -70,17 +87,29 @@ export default function LogsPage() {
     const keep = (u: Unlisten) => (live ? unlisteners.push(u) : u());
     (async () => {
       try {
-        keep(await listen<string>(LOG_EVENT, (line) => feed.pushLine(String(line))));
+        keep(await listen<string>(Contract.events.toolOutput, (line) => feed.pushLine(String(line))));
         keep(
-          await listen<RefreshPayload>(REFRESH_EVENT, (payload) => {
+          await listen<RefreshPayload>(Contract.events.refreshStatus, (payload) => {
             logger.info("Received refresh-status event:", payload);
-            feed.initBoards(parseBatchNumber(payload?.batchNum));
             const locale = payload?.locale;
             if (typeof locale === "string" && locale !== "") void i18n.changeLanguage(locale);
+            watchdogSeconds.current = readWatchdogSeconds();
+            const retry = parseRetryRows(payload?.retry);
+            if (retry) {
+              feed.retryBoards(retry, i18n.t("pages.logs.retrySeparator", { boards: retry.join(", ") }));
+            } else {
+              feed.initBoards(parseBatchNumber(payload?.batchNum));
+            }
+          }),
+        );
+        keep(
+          await listen<{ args?: unknown }>(Internal.events.runArgs, (payload) => {
+            const args = payload?.args;
+            runArgs.current = Array.isArray(args) ? args.map(String) : [];
           }),
         );
         if (!live) return;
-        await emitTo("main", READY_EVENT, null).catch((e) =>
+        await emitTo(Contract.windows.main, Internal.events.logWindowReady, null).catch((e) =>
           logger.error("Failed to report readiness:", e),
         );
       } catch (e) {
@@ -139,11 +168,46 @@ export default function LogsPage() {
   });
   const count = shown.length;
   const boards = feed.boards;
-  // Board rows re-render only when a board changed, not on every batch.
-  const boardRows = useMemo(
-    () => boards.map((b) => <BoardRow key={b.id} board={b} />),
-    [boards],
-  );
+  const run = feed.runState;
+  const tick = useSecondTicks(run.on);
+  const watchdogMs = watchdogSeconds.current * 1000;
+  const watchdog = durationText(watchdogSeconds.current);
+  const watchdogWords = t(watchdog.key, { n: watchdog.n });
+  // Board rows re-render when a board changed or the clock ticked, not on every batch.
+  const boardRows = useMemo(() => {
+    const now = performance.now();
+    return boards.map((b) => {
+      const elapsed = boardElapsedMs(b, now);
+      return (
+        <BoardRow
+          key={b.id}
+          board={b}
+          elapsed={elapsed === null ? null : formatElapsed(elapsed)}
+          stalled={
+            boardStalled(b, run, now, watchdogMs)
+              ? t("pages.logs.watchdog.board", { duration: watchdogWords })
+              : null
+          }
+        />
+      );
+    });
+    // `tick` moves the clock.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [boards, run, tick, watchdogMs, watchdogWords, t]);
+  const silent = toolSilent(run, tick, watchdogMs);
+  const report = useRunEnd(feed, () => runArgs.current, t);
+
+  // Rows to retry once the run has ended; hidden again from the click until the retry starts.
+  const retryRows = rowsToRetry(run, boards);
+  const [retryAsked, setRetryAsked] = useState(0);
+  const retryShown = retryRows.length > 0 && retryAsked !== run.id;
+  const retryKey = retryShown ? `${run.id}:${retryRows.join(",")}` : "";
+  const askRetry = () => {
+    setRetryAsked(run.id);
+    emitTo(Contract.windows.main, Internal.events.retryFailedBoards, { boards: retryRows }).catch((e) =>
+      logger.error("Failed to ask for a retry:", e),
+    );
+  };
 
   // The controls do not depend on the log: a batch of lines leaves them alone.
   const controls = useMemo(
@@ -160,6 +224,17 @@ export default function LogsPage() {
         <Button type="primary" onClick={() => feed.clear()} data-testid="clear-logs">
           {t("common.clearLogs")}
         </Button>
+        <Button
+          onClick={() =>
+            void saveLog(() => {
+              feed.drainAll();
+              return feed.entries.map((e) => e.message);
+            }, t)
+          }
+          data-testid="save-log"
+        >
+          {t("pages.logs.saveLog")}
+        </Button>
       </div>
     ),
     [search, t, feed],
@@ -167,6 +242,16 @@ export default function LogsPage() {
   const bottom = useMemo(
     () => (
       <div className="logs-bottom">
+        {retryShown && (
+          <>
+            <Button onClick={askRetry} data-testid="retry-failed">
+              {t("pages.logs.retryFailed", { n: retryRows.length })}
+            </Button>
+            <Tooltip title={t("pages.logs.retryHelp")}>
+              <QuestionCircleOutlined className="logs-retry-help" data-testid="retry-help" />
+            </Tooltip>
+          </>
+        )}
         <Button type="primary" onClick={openLogDirectory} data-testid="open-log-dir">
           {t("burn.openLogDir")}
         </Button>
@@ -175,14 +260,16 @@ export default function LogsPage() {
         </Button>
       </div>
     ),
-    // `t` changes with the language.
+    // `t` changes with the language; `retryKey` with the rows to retry.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [t],
+    [t, retryKey],
   );
 
   return (
     <div className="logs-page">
       <div className="logs-boards">{boardRows}</div>
+      {silent && <ToolSilentBar duration={watchdogWords} onStop={() => void stopTool()} />}
+      {run.summary && <RunSummaryBar summary={run.summary} report={report} />}
       {controls}
       <LogView
         items={shown}

@@ -142,7 +142,7 @@ describe("LogFeed", () => {
     feed.pushLine("after clear");
     feed.initBoards(NaN);
     frame();
-    expect(feed.boards).toEqual([{ id: 1, progress: 5, status: "running" }]);
+    expect(feed.boards).toMatchObject([{ id: 1, progress: 5, status: "running" }]);
     expect(feed.entries.map((e) => e.message)).toEqual(["after clear"]);
     expect(feed.epoch).toBe(1);
     expect(log.error).toHaveBeenCalledWith("initBoards: batchNum must be a positive integer");

@@ -15,7 +15,9 @@ import {
   type LogEntry,
   makeBoards,
   processLine,
+  retryBoards,
 } from "./lines";
+import { clearSummary, endRun, NO_RUN, noteOutput, type RunState, startRun } from "./run";
 
 export interface LogRecord extends LogEntry {
   /** Stable key for rendering. */
@@ -27,6 +29,7 @@ export interface LogRecord extends LogEntry {
 type Op =
   | { kind: "line"; line: string }
   | { kind: "init"; n: number }
+  | { kind: "retry"; rows: number[]; separator: string }
   | { kind: "clear" };
 
 export interface FeedLog {
@@ -65,6 +68,8 @@ export function batchBudget(
 
 export class LogFeed {
   boards: BoardProgress[] = [];
+  /** The run on show: its clock, its end and its summary. */
+  runState: RunState = NO_RUN;
   entries: LogRecord[] = [];
   /** Bumped whenever `entries` is replaced (a clear). */
   epoch = 0;
@@ -89,6 +94,14 @@ export class LogFeed {
 
   initBoards(n: number): void {
     this.enqueue({ kind: "init", n });
+  }
+
+  /**
+   * Sets up a retry of `rows` (row numbers, in the tool's board order): only they
+   * restart, and `separator` is added to the log.
+   */
+  retryBoards(rows: number[], separator: string): void {
+    this.enqueue({ kind: "retry", rows, separator });
   }
 
   clear(): void {
@@ -132,13 +145,17 @@ export class LogFeed {
     if (this.pending === 0) return;
     let boards = this.boards;
     let entries = this.entries;
+    let run = this.runState;
+    let printed = false;
     let n = 0;
     while (this.head < this.queue.length) {
       const op = this.queue[this.head++];
       if (op.kind === "line") {
-        const outcome = processLine(boards, op.line);
+        const outcome = processLine(boards, op.line, start);
         if (outcome.result) this.options.log.info("Result:", ...outcome.result);
         boards = outcome.boards;
+        printed = true;
+        if (outcome.exitCode !== undefined) ({ run, boards } = endRun(run, boards, outcome.exitCode, start));
         entries.push({
           message: outcome.entry.message,
           type: outcome.entry.type,
@@ -146,12 +163,19 @@ export class LogFeed {
           lower: undefined,
         });
       } else if (op.kind === "init") {
-        const fresh = makeBoards(op.n);
-        if (fresh) boards = fresh;
-        else this.options.log.error("initBoards: batchNum must be a positive integer");
+        const fresh = makeBoards(op.n, start);
+        if (fresh) {
+          boards = fresh;
+          run = startRun(run, start);
+        } else this.options.log.error("initBoards: batchNum must be a positive integer");
+      } else if (op.kind === "retry") {
+        boards = retryBoards(boards, op.rows, start);
+        run = startRun(run, start, op.rows);
+        entries.push({ message: op.separator, type: "status", key: this.nextKey++, lower: undefined });
       } else {
         entries = [];
         this.epoch++;
+        run = clearSummary(run);
       }
       // Reading the clock is not free: look at it every 256 operations.
       if ((++n & 255) === 0 && this.now() - start >= budgetMs) break;
@@ -165,6 +189,7 @@ export class LogFeed {
     }
     this.boards = boards;
     this.entries = entries;
+    this.runState = printed ? noteOutput(run, start) : run;
     this.revision++;
     this.options.onChange();
   }

@@ -2,10 +2,10 @@ import {
   type BoardProgress,
   type EntryType,
   makeBoards,
-  matchesSearch,
   parseBatchNumber,
   percentText,
   processLine,
+  retryBoards,
 } from "./lines";
 
 const two = (): BoardProgress[] => makeBoards(2)!;
@@ -44,10 +44,48 @@ const cases: Case[] = [
     boards: [{ progress: 100, status: "running" }, { progress: 0 }],
   },
   {
-    name: "first progress match wins",
+    name: "every progress match of a line applies, in order",
     line: "Board 1 burn progress 10% Board 2 burn progress 20%",
     type: "info",
-    boards: [{ progress: 10 }, { progress: 0 }],
+    boards: [{ progress: 10 }, { progress: 20 }],
+  },
+  {
+    // A burst rewritten with CR arrives as one line; the bar shows its last update.
+    name: "a burst of updates of one board ends at the last",
+    line: "Board 2 burn progress 58%\rBoard 2 burn progress 59%\rBoard 2 burn progress 61%\n",
+    type: "info",
+    boards: [{ progress: 0 }, { progress: 61 }],
+  },
+  {
+    name: "a burst through 1 % sets a failed board running again",
+    line: "Board 1 burn progress 1%\rBoard 1 burn progress 3%\r",
+    start: [
+      { id: 1, progress: 80, status: "failed" },
+      { id: 2, progress: 0, status: "running" },
+    ],
+    type: "info",
+    boards: [{ progress: 3, status: "running" }, {}],
+  },
+  {
+    name: "in a retry the tool's board 1 is the row it was given",
+    line: "Board 1 burn progress 30%",
+    start: [
+      { id: 1, progress: 100, status: "success", tool: null },
+      { id: 2, progress: 0, status: "running", tool: 1 },
+    ],
+    type: "info",
+    boards: [{ progress: 100, status: "success" }, { progress: 30 }],
+  },
+  {
+    name: "in a retry a row outside it takes no result",
+    line: "[Burn thread-2][12:00:01] [INFO] Board-2 Status: FAILED",
+    start: [
+      { id: 1, progress: 100, status: "success", tool: null },
+      { id: 2, progress: 0, status: "running", tool: 1 },
+    ],
+    type: "error",
+    boards: [{ status: "success" }, { status: "running" }],
+    result: ["INFO", "2", "FAILED"],
   },
   {
     name: "board outside 1..N changes nothing but is logged",
@@ -178,6 +216,49 @@ describe("processLine", () => {
   });
 });
 
+describe("processLine at a clock reading", () => {
+  it("stamps progress and results, keeps UID and storage, and notices the exit line", () => {
+    let boards = makeBoards(2, 100)!;
+    boards = processLine(boards, "Board 1 burn progress 5%", 150).boards;
+    expect(boards[0]).toMatchObject({ startedAt: 100, progressAt: 150 });
+    expect(boards[0].frozenAt).toBeUndefined();
+    boards = processLine(boards, RESULT_OK, 900).boards;
+    expect(boards[0]).toMatchObject({ finishedAt: 900, frozenAt: 900, uid: "0a1b", storage: "emmc" });
+    expect(boards[1]).toEqual({ id: 2, progress: 0, status: "running", startedAt: 100 });
+    // Starting again at 1 % runs the board's clock again.
+    boards = processLine(boards, "Board 1 burn progress 1%", 950).boards;
+    expect(boards[0].frozenAt).toBeUndefined();
+    expect(boards[0].finishedAt).toBeUndefined();
+
+    expect(processLine(boards, "Process terminated, exit code: -1", 1000).exitCode).toBe(-1);
+    expect(processLine(boards, "Process terminated, exit code: 3").exitCode).toBe(3);
+    expect(processLine(boards, "[INFO] Process terminated, exit code: 3").exitCode).toBeUndefined();
+  });
+
+  it("a result without UID or storage leaves them out", () => {
+    const boards = processLine(makeBoards(2, 0)!, "[Burn thread-2][23:59:59][ERROR]Board-2 Status:FAILED", 5).boards;
+    expect(boards[1].uid).toBeUndefined();
+    expect(boards[1].storage).toBeUndefined();
+  });
+});
+
+describe("retryBoards", () => {
+  it("restarts the rows of the retry, numbered in order, and keeps the others", () => {
+    const done: BoardProgress[] = [
+      { id: 1, progress: 100, status: "success", startedAt: 0, finishedAt: 9, frozenAt: 9 },
+      { id: 2, progress: 60, status: "failed", startedAt: 0, finishedAt: 5, frozenAt: 5, uid: "u" },
+      { id: 3, progress: 100, status: "success", startedAt: 0, finishedAt: 8, frozenAt: 8 },
+      { id: 4, progress: 40, status: "running", startedAt: 0, frozenAt: 10 },
+    ];
+    expect(retryBoards(done, [2, 4], 20)).toEqual([
+      { ...done[0], tool: null },
+      { id: 2, progress: 0, status: "running", tool: 1, startedAt: 20 },
+      { ...done[2], tool: null },
+      { id: 4, progress: 0, status: "running", tool: 2, startedAt: 20 },
+    ]);
+  });
+});
+
 describe("makeBoards", () => {
   it.each([
     [1, 1],
@@ -223,17 +304,5 @@ describe("percentText", () => {
     [0.49999999999999994, "0%"],
   ])("%s -> %s", (p, text) => {
     expect(percentText(p)).toBe(text);
-  });
-});
-
-describe("matchesSearch", () => {
-  it.each([
-    ["[ERROR] x", "error", true],
-    ["an error here", "ERROR", true],
-    ["[INFO] fine", "error", false],
-    ["anything", "", true],
-    ["Board 1", "board 1", true],
-  ])("%j contains %j: %s", (message, search, hit) => {
-    expect(matchesSearch(message, search)).toBe(hit);
   });
 });

@@ -1,43 +1,33 @@
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { act } from "react";
+import { fakeHost } from "../host/fakeHost";
 import i18n from "./i18n";
 import logger from "./logger";
 import MainLayout from "./MainLayout";
 
-const invoke = vi.fn();
-const platformName = vi.fn();
-vi.mock("../host", () => ({
-  invoke: (...a: unknown[]) => invoke(...a),
-  platformName: () => platformName(),
-  store: {
-    getItem: (k: string) => window.localStorage.getItem(k),
-    setItem: (k: string, v: string) => window.localStorage.setItem(k, v),
-  },
-}));
 vi.mock("../burn/BurnPage", () => ({ default: () => <div>burn-page</div> }));
 vi.mock("../pages/SettingsPage", () => ({ default: () => <div>settings-page</div> }));
 vi.mock("../pages/DriversPage", () => ({ default: () => <div>drivers-page</div> }));
 
-function answer(version: Promise<string>) {
-  invoke.mockImplementation((cmd: string) => {
-    if (cmd === "get_app_version") return version;
-    if (cmd === "load_language") return Promise.resolve("zh-CN");
-    return Promise.reject(new Error(`unexpected ${cmd}`));
-  });
+function answer(version: () => Promise<string>, platform = "Linux") {
+  fakeHost.answer("get_app_version", version);
+  fakeHost.answer("load_language", () => "zh-CN");
+  fakeHost.platform = platform;
 }
 
 const navTexts = () =>
   [...document.querySelectorAll(".main-nav .ant-menu-item")].map((e) => e.textContent);
 
 describe("MainLayout", () => {
+  let infos: ReturnType<typeof vi.spyOn>;
   beforeEach(async () => {
-    invoke.mockReset();
-    platformName.mockReset();
     window.localStorage.clear();
     logger.setLevel("info");
+    infos = vi.spyOn(logger, "info").mockImplementation(() => {});
     await act(() => i18n.changeLanguage("zh-CN"));
   });
+  afterEach(() => infos.mockRestore());
 
   it.each([
     ["Windows", ["烧  录", "设  置", "驱  动"]],
@@ -45,19 +35,18 @@ describe("MainLayout", () => {
     ["Linux", ["烧  录", "设  置"]],
     ["windows", ["烧  录", "设  置"]],
   ])("on %s shows %j", async (platform, items) => {
-    answer(Promise.resolve("1.2.0"));
-    platformName.mockResolvedValue(platform);
+    answer(async () => "1.2.0", platform);
     render(<MainLayout />);
     await waitFor(() => expect(screen.getByTestId("app-version")).toHaveTextContent("v1.2.0"));
     await waitFor(() => expect(navTexts()).toEqual(items));
   });
 
   it("shows the brand and the version line, starts on burn and swaps pages", async () => {
-    answer(Promise.resolve("1.2.0"));
-    platformName.mockResolvedValue("Windows");
+    answer(async () => "1.2.0", "Windows");
     render(<MainLayout />);
     expect(screen.getByRole("heading", { name: "Quarn" })).toBeInTheDocument();
     await waitFor(() => expect(screen.getByTestId("app-version").textContent).toBe(" v1.2.0"));
+    expect(infos).toHaveBeenCalledWith("Version:", "1.2.0");
     expect(screen.getByText("burn-page")).toBeInTheDocument();
     await waitFor(() => expect(navTexts()).toHaveLength(3));
     const nav = document.querySelector(".main-nav") as HTMLElement;
@@ -75,11 +64,12 @@ describe("MainLayout", () => {
 
   it("shows Unknown and logs when the version cannot be fetched", async () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
-    answer(Promise.reject("no backend"));
-    platformName.mockResolvedValue("Linux");
+    answer(async () => {
+      throw new Error("no backend");
+    });
     render(<MainLayout />);
     await waitFor(() => expect(screen.getByTestId("app-version").textContent).toBe("Unknown"));
-    expect(errors).toHaveBeenCalledWith("Failed to fetch version:", "no backend");
+    expect(errors).toHaveBeenCalledWith("Failed to fetch version:", new Error("no backend"));
     errors.mockRestore();
   });
 
@@ -89,20 +79,18 @@ describe("MainLayout", () => {
     [null, "info"],
   ])("stored logLevel %j gives logger level %s", async (stored, level) => {
     if (stored !== null) window.localStorage.setItem("logLevel", stored);
-    answer(Promise.resolve("1.2.0"));
-    platformName.mockResolvedValue("Linux");
+    answer(async () => "1.2.0", "Linux");
     render(<MainLayout />);
     await waitFor(() => expect(screen.getByTestId("app-version")).toHaveTextContent("v1.2.0"));
     expect(logger.getLevel()).toBe(level);
   });
 
   it("follows a language switch in the navigation", async () => {
-    answer(Promise.resolve("1.2.0"));
-    platformName.mockResolvedValue("Linux");
+    answer(async () => "1.2.0", "Linux");
     render(<MainLayout />);
     await waitFor(() => expect(navTexts()).toEqual(["烧  录", "设  置"]));
     // Let the language switcher's own load settle first.
-    await waitFor(() => expect(invoke).toHaveBeenCalledWith("load_language"));
+    await waitFor(() => expect(fakeHost.calls).toContain("invoke load_language"));
     await act(async () => {
       await Promise.resolve();
     });

@@ -2,30 +2,19 @@ import { Menu } from "antd";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import BurnPage from "../burn/BurnPage";
-import { invoke, platformName, store } from "../host";
+import { useRetryRequests } from "../burn/useRetryRequests";
+import { invoke, platformName } from "../host";
 import DriversPage from "../pages/DriversPage";
 import LanguageSwitcher from "../pages/LanguageSwitcher";
 import SettingsPage from "../pages/SettingsPage";
 import logger from "./logger";
+import { readStoredLogLevel } from "./storedLogLevel";
 import "./MainLayout.css";
 
 export type NavKey = "burn" | "settings" | "drivers";
 
-export const LOG_LEVEL_KEY = "logLevel";
-
-/** Reads the stored log level into the logger; a missing value leaves it. */
-export function applyStoredLogLevel(): void {
-  let level: string | null = null;
-  try {
-    level = store.getItem(LOG_LEVEL_KEY);
-  } catch (e) {
-    console.error("Failed to read log level:", e);
-  }
-  logger.debug("Stored log level:", level);
-  if (level !== null) logger.setLevel(level);
-}
-
 export default function MainLayout() {
+  useRetryRequests();
   const { t } = useTranslation();
   const [selected, setSelected] = useState<NavKey>("burn");
   // The whole version line: " v" + version, or "Unknown".
@@ -33,7 +22,8 @@ export default function MainLayout() {
   const [onWindows, setOnWindows] = useState(false);
 
   useEffect(() => {
-    applyStoredLogLevel();
+    const level = readStoredLogLevel();
+    if (level !== null) logger.setLevel(level);
     let live = true;
     invoke<string>("get_app_version")
       .then((v) => {
@@ -82,7 +72,7 @@ export default function MainLayout() {
           <LanguageSwitcher />
         </div>
       </aside>
-      <main className="main-content">
+      <main className="main-content" data-popup-area>
         {selected === "burn" && <BurnPage />}
         {selected === "settings" && <SettingsPage />}
         {selected === "drivers" && onWindows && <DriversPage />}

@@ -1,13 +1,8 @@
-import { notification } from "antd";
 import { configure, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeHost } from "../../host/fakeHost";
+import logger from "../../shell/logger";
 import { loadStoragePartitions, parsePartitionAnswer, parsePartitionLine } from "./partitionOption";
-
-const invokeMock = vi.hoisted(() => vi.fn());
-vi.mock("../../host", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../../host")>()),
-  invoke: invokeMock,
-}));
 
 // A busy machine renders antd slowly; wait longer than the default second.
 configure({ asyncUtilTimeout: 5000 });
@@ -74,19 +69,18 @@ describe("parsePartitionAnswer", () => {
 });
 
 describe("loadStoragePartitions", () => {
+  let warnings: ReturnType<typeof vi.spyOn>;
   beforeEach(() => {
-    invokeMock.mockReset();
+    warnings = vi.spyOn(logger, "warning").mockImplementation(() => {});
   });
-  afterEach(() => {
-    notification.destroy();
-  });
+  afterEach(() => warnings.mockRestore());
 
   it("asks the backend with dirPath and answers the parsed list", async () => {
-    invokeMock.mockResolvedValue(["boot - base_name: boot - exists: true - fs_type: null"]);
+    fakeHost.answer("get_storage_partitions", () => ["boot - base_name: boot - exists: true - fs_type: null"]);
     await expect(loadStoragePartitions("/img/k2")).resolves.toEqual([
       { partitionName: "boot", baseName: "boot", imageExists: true, fsType: "null" },
     ]);
-    expect(invokeMock).toHaveBeenCalledWith("get_storage_partitions", { dirPath: "/img/k2" });
+    expect(fakeHost.invokedWith("get_storage_partitions")).toEqual([{ dirPath: "/img/k2" }]);
     expect(document.querySelector(".ant-notification-notice")).toBeNull();
   });
 
@@ -109,14 +103,18 @@ describe("loadStoragePartitions", () => {
       shown: "Load partitions failed: Invalid partition format: a - b - c",
     },
   ])("$what: null and one warning notification", async ({ answer, shown }) => {
-    invokeMock.mockImplementation(answer);
+    fakeHost.answer("get_storage_partitions", answer);
     await expect(loadStoragePartitions("/img")).resolves.toBeNull();
+    expect(warnings).toHaveBeenCalledWith("Failed to load partitions:", expect.any(Error));
     expect(await screen.findByText(shown)).toBeInTheDocument();
     expect(document.querySelector(".ant-notification-notice-warning")).not.toBeNull();
   });
 
   it("a second failure replaces the first notification", async () => {
-    invokeMock.mockRejectedValueOnce(new Error("first")).mockRejectedValueOnce(new Error("second"));
+    const failures = ["first", "second"];
+    fakeHost.answer("get_storage_partitions", () => {
+      throw new Error(failures.shift());
+    });
     await loadStoragePartitions("/i");
     await screen.findByText("Load partitions failed: first");
     await loadStoragePartitions("/im");

@@ -1,21 +1,20 @@
 // The partition and area groups on the real burn page, with an in-memory host.
 
 import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { notification } from "antd";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TEST_CONFIG_DOC } from "../testConfig";
-import { fakeHost } from "../testHost";
+import { fakeHost } from "../../host/fakeHost";
+import { Contract } from "../../host/protocol";
+import "../../shell/i18n";
+import logger from "../../shell/logger";
+import { toast } from "../../shell/toast";
+import BurnPage from "../BurnPage";
+import { createDefaultSettings } from "../settings";
 
 // The page is heavy for jsdom; a busy machine needs more than the default.
 vi.setConfig({ testTimeout: 30_000 });
 
-vi.mock("../../host", async () => (await import("../testHost")).fakeHost.api);
-
-await import("../../shell/i18n");
-const { default: BurnPage } = await import("../BurnPage");
-const { default: logger } = await import("../../shell/logger");
-const { toast } = await import("../../shell/toast");
-const { BURN_CONFIG_KEY, createDefaultSettings } = await import("../settings");
+const BURN_CONFIG_KEY = Contract.storeKeys.burnConfig;
 
 const stored = () => JSON.parse(localStorage.getItem(BURN_CONFIG_KEY) ?? "null");
 
@@ -88,7 +87,6 @@ const K2_LINES = [
 configure({ asyncUtilTimeout: 5000 });
 
 beforeEach(() => {
-  fakeHost.reset();
   localStorage.clear();
   fakeHost.commands.get_app_configs = async () => structuredClone(TEST_CONFIG_DOC);
   fakeHost.commands.list_serial_ports = async () => [];
@@ -102,7 +100,6 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.restoreAllMocks();
-  act(() => notification.destroy());
 });
 
 describe("loading the partition list", () => {

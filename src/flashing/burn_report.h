@@ -1,0 +1,55 @@
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bridge/command.h"
+
+namespace quarn {
+
+// One board of a run, as the progress window saw it. Every text is written as given;
+// `board` is the board's number in the window (a retry keeps the original numbers).
+struct BurnReportRow {
+  long long board = 0;
+  std::string port;      // empty on links without serial ports
+  std::string board_ip;  // empty on links without addresses
+  std::string uid;       // from the result line, empty when it carried none
+  std::string storage;   // from the result line, likewise
+  std::string result;    // success, failed or unfinished
+  std::string started;   // ISO 8601 local time with offset
+  std::string finished;  // likewise; empty when the board did not finish
+  std::string seconds;   // finished - started, one decimal; empty when unfinished
+};
+
+// The report's columns, in order.
+inline constexpr const char* kBurnReportColumns[] = {"board",  "port",    "board_ip", "uid",    "storage",
+                                                     "result", "started", "finished", "seconds"};
+
+// The report file's bytes: a UTF-8 byte-order mark (so spreadsheet programs on Windows
+// read the text as UTF-8), the header line and one line per row, CR LF after each line,
+// fields quoted as RFC 4180 asks (a field holding a comma, a quote, CR or LF is put in
+// quotes, with its quotes doubled).
+std::string burn_report_csv(const std::vector<BurnReportRow>& rows);
+
+// Reads the `rows` argument of `write_burn_report` (null when absent): an array of
+// objects with the column names as keys, `board` a positive integer, the rest strings;
+// an absent key counts as empty. "" on success, otherwise the error text.
+std::string read_burn_report_rows(const Json& rows, std::vector<BurnReportRow>& out);
+
+// `folder`/burn-YYYYMMDD-HHMMSS.csv after `local`, or with "-2", "-3", ... before ".csv"
+// when that name exists.
+std::filesystem::path free_report_path(const std::filesystem::path& folder, const std::tm& local);
+
+// Writes the report into `folder` (created when missing) under a free name after `local`
+// and answers the written file's path as text. Errors: "create log directory failed: "
+// or "write burn report failed: " followed by the system's text.
+CommandResult write_burn_report_into(const std::filesystem::path& folder, const std::vector<BurnReportRow>& rows,
+                                     const std::tm& local);
+
+// `write_burn_report` {rows}: the report of a run, written into the log directory (the
+// folder that `open_log_directory` opens) and named after the local time of the call.
+CommandResult write_burn_report(const Json& rows);
+
+}  // namespace quarn

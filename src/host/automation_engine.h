@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "bridge/json.h"
+#include "host/host_engine.h"
+
+namespace quarn::host {
+
+class HostOperations;
+
+// The engine of the automation build (quarn-gui-e2e), wrapped around the real one so that
+// end-to-end tests can see and steer what a person would: it keeps every notification it
+// shows, and can answer the next open or save dialog without showing it. Everything else
+// goes to the real engine unchanged. The application's normal build never holds it.
+class AutomationEngine final : public Engine {
+ public:
+  explicit AutomationEngine(Engine& engine) : engine_(engine) {}
+
+  // notification.list: the notifications shown so far [{title, body}], in order.
+  // dialog.preset {answer}: the next dialog.open or dialog.save answers `answer` (a path,
+  // a list of paths, or null for a cancel) without showing a chooser.
+  void add_operations(HostOperations& operations);
+
+  bool start(HostCore& core, std::string& error) override { return engine_.start(core, error); }
+  void run() override { engine_.run(); }
+  void quit() override { engine_.quit(); }
+  void post(std::function<void()> task) override { engine_.post(std::move(task)); }
+  void create_view(WindowId id, const WindowDescription& description, const std::string& uri) override {
+    engine_.create_view(id, description, uri);
+  }
+  void evaluate_script(WindowId id, const std::string& script) override { engine_.evaluate_script(id, script); }
+  void show(WindowId id) override { engine_.show(id); }
+  void focus(WindowId id) override { engine_.focus(id); }
+  void close(WindowId id) override { engine_.close(id); }
+  void show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) override;
+  void show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) override;
+  void show_notification(const Notification& notification) override;
+
+ private:
+  // True when a preset answer was given to `done`.
+  bool answer_preset(DialogDone& done);
+
+  Engine& engine_;
+  std::vector<Notification> shown_;
+  std::optional<std::vector<std::string>> preset_;
+};
+
+}  // namespace quarn::host

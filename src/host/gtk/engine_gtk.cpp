@@ -1,0 +1,148 @@
+#include "host/gtk/engine_gtk.h"
+
+#include <csignal>
+#include <system_error>
+#include <utility>
+
+#include "host/diagnostic_logger.h"
+#include "host/gtk/app_window_gtk.h"
+#include "host/gtk/asset_scheme_gtk.h"
+#include "host/gtk/file_dialogs_gtk.h"
+#include "host/host_core.h"
+
+namespace quarn::host::gtk {
+namespace {
+
+WebKitWebsiteDataManager* new_data_manager(const HostConfig& config) {
+  if (!config.storage_directory) {
+    log(LogLevel::Warn, "host", "no per-user data folder: the local store lasts only until exit");
+    return webkit_website_data_manager_new_ephemeral();
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(*config.storage_directory, ignored);
+  std::string base = config.storage_directory->string();
+  std::string cache = (*config.storage_directory / "cache").string();
+  return webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(),
+                                         nullptr);
+}
+
+GdkPixbuf* new_icon(const WindowIcon& icon) {
+  if (icon.size <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.size) * icon.size * 4) return nullptr;
+  GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.size, icon.size, icon.size * 4);
+  g_bytes_unref(pixels);
+  return pixbuf;
+}
+
+}  // namespace
+
+GtkEngine::GtkEngine() = default;
+
+GtkEngine::~GtkEngine() {
+  windows_.clear();  // a window's destructor destroys its frame without reporting
+  notifications_.reset();
+  if (context_) g_object_unref(context_);
+  if (icon_) g_object_unref(icon_);
+  if (loop_) g_main_loop_unref(loop_);
+}
+
+bool GtkEngine::start(HostCore& core, std::string& error) {
+  core_ = &core;
+  origin_ = core.origin();
+  // The tool's lines are copied to standard error, which a desktop start may leave as a
+  // closed pipe: a failed write must not end the application. Children get the default
+  // disposition back when they start.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    error = "cannot open the display";
+    return false;
+  }
+  WebKitWebsiteDataManager* data_manager = new_data_manager(core.config());
+  context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context_, core.assets());
+  icon_ = new_icon(core.config().icon);
+  notifications_ = std::make_unique<DesktopNotifications>(core.config().identifier);
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  return true;
+}
+
+void GtkEngine::run() { g_main_loop_run(loop_); }
+
+void GtkEngine::quit() {
+  if (loop_) g_main_loop_quit(loop_);
+}
+
+void GtkEngine::post(std::function<void()> task) {
+  using Task = std::function<void()>;
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
+void GtkEngine::create_view(WindowId id, const WindowDescription& description, const std::string& uri) {
+  windows_[id] = std::make_unique<AppWindow>(*this, id, description, uri);
+}
+
+void GtkEngine::evaluate_script(WindowId id, const std::string& script) {
+  if (AppWindow* window = find(id)) window->run_script(script);
+}
+
+void GtkEngine::show(WindowId id) {
+  if (AppWindow* window = find(id)) window->show();
+}
+
+void GtkEngine::focus(WindowId id) {
+  if (AppWindow* window = find(id)) window->focus();
+}
+
+void GtkEngine::close(WindowId id) {
+  if (AppWindow* window = find(id)) window->destroy();
+}
+
+void GtkEngine::show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) {
+  AppWindow* window = find(parent);
+  gtk::show_open_dialog(window ? window->window() : nullptr, options, std::move(done));
+}
+
+void GtkEngine::show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) {
+  AppWindow* window = find(parent);
+  gtk::show_save_dialog(window ? window->window() : nullptr, options, std::move(done));
+}
+
+void GtkEngine::show_notification(const Notification& notification) {
+  if (notifications_) notifications_->show(notification);
+}
+
+bool GtkEngine::automation() const { return core_ && core_->config().automation; }
+
+WebKitWebView* GtkEngine::view(WindowId id) const {
+  AppWindow* window = find(id);
+  return window ? window->view() : nullptr;
+}
+
+void GtkEngine::window_destroyed(WindowId id) {
+  auto found = windows_.find(id);
+  if (found == windows_.end()) return;
+  std::unique_ptr<AppWindow> gone = std::move(found->second);
+  windows_.erase(found);
+  gone.reset();
+  core_->window_closed(id);
+}
+
+AppWindow* GtkEngine::find(WindowId id) const {
+  auto found = windows_.find(id);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+}  // namespace quarn::host::gtk

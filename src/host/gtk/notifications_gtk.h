@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "host/host_engine.h"
+
+namespace quarn::host::gtk {
+
+// Desktop notifications as GNotification, sent through a GApplication under the
+// application's identifier, so the desktop links them to the application's entry. The
+// GApplication is registered on the first notification (never unique: a second start of
+// the application stays a separate process), so a run that shows none touches no bus.
+class DesktopNotifications {
+ public:
+  explicit DesktopNotifications(std::string application_id) : application_id_(std::move(application_id)) {}
+  ~DesktopNotifications();
+  DesktopNotifications(const DesktopNotifications&) = delete;
+  DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+  void show(const Notification& notification);
+
+ private:
+  bool registered();
+
+  std::string application_id_;
+  GApplication* application_ = nullptr;
+  bool failed_ = false;
+};
+
+}  // namespace quarn::host::gtk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "host/host_engine.h"
+
+namespace quarn::host::gtk {
+
+// The promise behind one message a page posted through the script message handler.
+// Answers at most once; the references it holds are released on the UI thread, where it
+// lives.
+class GtkPageReply final : public PageReply {
+ public:
+  GtkPageReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  ~GtkPageReply() override;
+  GtkPageReply(const GtkPageReply&) = delete;
+  GtkPageReply& operator=(const GtkPageReply&) = delete;
+
+  void resolve(const std::string& json_text) override;
+  void reject(const std::string& error) override;
+
+ private:
+  void release();
+
+  WebKitScriptMessageReply* reply_ = nullptr;
+  JSCContext* context_ = nullptr;
+};
+
+}  // namespace quarn::host::gtk

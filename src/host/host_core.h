@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/dispatcher.h"
+#include "host/asset_catalog.h"
+#include "host/host_engine.h"
+#include "host/host_operations.h"
+#include "host/outbox.h"
+#include "host/window_host.h"
+#include "host/window_registry.h"
+
+namespace quarn::host {
+
+// The close request of a window, reported to its page while the page listens for it.
+inline constexpr const char* kCloseRequestedEvent = "window:close-requested";
+
+// Everything the window host does that does not depend on the web-view engine: the
+// windows by label with their listens, the answers still pending, events from any thread
+// fanned out to the listening pages in order, the host operations, the bridge to the
+// dispatcher, the origin and the embedded documents. It tells its Engine what to do and
+// hears back from it. UI thread only, except what the outbox carries.
+class HostCore : public std::enable_shared_from_this<HostCore> {
+ public:
+  HostCore(HostConfig config, Dispatcher& dispatcher, Engine& engine);
+  ~HostCore();
+  HostCore(const HostCore&) = delete;
+  HostCore& operator=(const HostCore&) = delete;
+
+  // Starts the engine and opens the configured windows. False with `error` set when the
+  // host cannot start.
+  bool start(std::string& error);
+  // Runs the event loop until the last window has closed.
+  void run();
+
+  const HostConfig& config() const { return config_; }
+  const AssetCatalog& assets() const { return catalog_; }
+  const std::string& origin() const { return origin_; }
+  Engine& engine() { return engine_; }
+  HostOperations& operations() { return operations_; }
+
+  // ---- Reported by the engine ----
+  // A message posted by the page at `page_uri` in `window`, as JSON text ("" when the
+  // engine could not convert it).
+  void page_message(WindowId window, std::string_view page_uri, std::string_view text,
+                    std::unique_ptr<PageReply> reply);
+  // The frame's close button: true when the page listens for its close request, which is
+  // then reported to it and the window stays; false when the engine closes the window.
+  bool close_requested(WindowId window);
+  // The window's document was replaced or is gone: it listens for nothing any more.
+  void document_changed(WindowId window);
+  // The window no longer exists: its pending answers are dropped.
+  void window_closed(WindowId window);
+
+  // ---- Windows ----
+  // Opens a window; its id, or nothing with `error` set (empty or existing label, an
+  // address outside the application).
+  std::optional<WindowId> create_window(const WindowDescription& description, std::string& error);
+  WindowEntry* find_window(std::string_view label) { return windows_.find(label); }
+  WindowEntry* find_window(WindowId id) { return windows_.find(id); }
+  // Closes a window from a later turn of the event loop, outside whatever asked for it.
+  void close_soon(WindowId window);
+
+  // ---- Answers and events ----
+  // Keeps `reply` until complete(id); dropped if `window` closes first.
+  std::uint64_t hold_reply(std::unique_ptr<PageReply> reply, WindowId window);
+  void complete(std::uint64_t id, const CommandResult& result);
+  // An event to every listening window, or only to `target`; in order with the backend's
+  // emissions and answers.
+  void send_event(const std::string& name, Json payload, std::optional<std::string> target);
+
+ private:
+  struct PendingReply {
+    std::unique_ptr<PageReply> reply;
+    WindowId window;
+  };
+
+  void dispatch_invocation(WindowId window, std::string cmd, Json args, std::unique_ptr<PageReply> reply);
+  void drain_outbox();
+  void queue_delivery(const OutgoingEvent& event, std::map<WindowId, std::string>& scripts);
+  void flush_deliveries(std::map<WindowId, std::string>& scripts);
+
+  HostConfig config_;
+  Dispatcher& dispatcher_;
+  Engine& engine_;
+  std::string origin_;
+  AssetCatalog catalog_;
+  HostOperations operations_;
+  WindowRegistry windows_;
+  std::map<std::uint64_t, PendingReply> pending_;
+  std::uint64_t next_reply_id_ = 1;
+  std::shared_ptr<Outbox> outbox_;
+  std::shared_ptr<OutboxEmitter> emitter_;
+};
+
+}  // namespace quarn::host

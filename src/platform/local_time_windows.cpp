@@ -1,0 +1,11 @@
+#include "platform/local_time.h"
+
+namespace quarn::platform {
+
+std::tm local_time(std::time_t when) {
+  std::tm local{};
+  localtime_s(&local, &when);
+  return local;
+}
+
+}  // namespace quarn::platform

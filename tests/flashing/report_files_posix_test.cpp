@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "flashing/burn_report.h"
+#include "flashing/save_text_file.h"
+#include "support/test_files.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using quarn::testing::read_file;
+using quarn::testing::TempDir;
+using quarn::testing::write_file;
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(SaveTextFile, WritesOrFailsWithoutLeavingAnything) {
+  struct Case {
+    const char* name;
+    std::string target;  // relative to the test's folder; "" for an empty path
+    std::string error;   // "" for success
+  };
+  const std::vector<Case> cases = {
+      {"a new file", "new.txt", ""},
+      {"an existing file is replaced", "old.txt", ""},
+      {"a name with non-ASCII letters", "日志.txt", ""},
+      {"a missing folder", "missing/log.txt", "save text file failed: No such file or directory"},
+      {"a folder", "folder", "save text file failed: Is a directory"},
+      {"below a file", "old.txt/log.txt", "save text file failed: Not a directory"},
+      {"an empty path", "", "save text file failed: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir.path() / "old.txt", "old content\n");
+    fs::create_directories(dir.path() / "folder" / "inside");
+    const std::set<std::string> before = names_in(dir.path());
+    const std::string path = c.target.empty() ? "" : (dir.path() / c.target).string();
+    const std::string text = "line 1\n第二行\n\nlast";
+
+    CommandResult answer = save_text_file(path, text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(answer.ok()) << answer.error();
+      EXPECT_EQ(answer.value(), nullptr);
+      EXPECT_EQ(read_file(dir.path() / c.target), text);
+      std::set<std::string> expected = before;
+      expected.insert(c.target);
+      EXPECT_EQ(names_in(dir.path()), expected) << "a temporary file stayed";
+    } else {
+      ASSERT_FALSE(answer.ok());
+      EXPECT_EQ(answer.error(), c.error);
+      EXPECT_EQ(names_in(dir.path()), before);
+      EXPECT_EQ(names_in(dir.path() / "folder"), std::set<std::string>{"inside"});
+      EXPECT_EQ(read_file(dir.path() / "old.txt"), "old content\n");
+    }
+  }
+}
+
+std::tm local(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+TEST(WriteBurnReport, NamesTheFileAfterTheTimeAndNeverReplacesOne) {
+  TempDir dir;
+  const fs::path logs = dir.path() / "logs" / "nested";
+  const std::tm end = local(2025, 3, 1, 9, 5, 7);
+  const std::vector<BurnReportRow> rows = {{1, "COM3", "", "ab", "emmc", "success", "s", "f", "1.0"}};
+  std::vector<std::string> answers;
+  for (int i = 0; i < 3; ++i) {
+    CommandResult answer = write_burn_report_into(logs, rows, end);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    answers.push_back(answer.value().get<std::string>());
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{(logs / "burn-20250301-090507.csv").string(),
+                                               (logs / "burn-20250301-090507-2.csv").string(),
+                                               (logs / "burn-20250301-090507-3.csv").string()}));
+  EXPECT_EQ(names_in(logs), (std::set<std::string>{"burn-20250301-090507.csv", "burn-20250301-090507-2.csv",
+                                                   "burn-20250301-090507-3.csv"}));
+  EXPECT_EQ(read_file(answers[2]), burn_report_csv(rows));
+
+  // A later second takes its own name again.
+  CommandResult later = write_burn_report_into(logs, rows, local(2025, 12, 31, 23, 59, 59));
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ(later.value(), (logs / "burn-20251231-235959.csv").string());
+}
+
+TEST(WriteBurnReport, LogFolderThatIsAFile) {
+  TempDir dir;
+  write_file(dir.path() / "logs", "not a folder");
+  CommandResult answer = write_burn_report_into(dir.path() / "logs", {}, local(2025, 3, 1, 9, 5, 7));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().rfind("create log directory failed: ", 0), 0u) << answer.error();
+  EXPECT_EQ(read_file(dir.path() / "logs"), "not a folder");
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,268 @@
+// The engine-neutral window host core driven through a recording engine: the bridge to
+// the dispatcher, event fan-out, close requests and the windows' lives.
+#include "host/host_core.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "host_core_fixture.h"
+
+namespace quarn::host::testing {
+namespace {
+
+using Bridge = HostCoreFixture;
+using Events = HostCoreFixture;
+using CloseRequests = HostCoreFixture;
+using Windows = HostCoreFixture;
+
+TEST_F(Bridge, AnswersInvocationsWithTheCommandsAnswerAsJsonTextInMemberOrder) {
+  struct Case {
+    const char* cmd;
+    const char* args;
+    const char* value;  // JSON text, or nullptr for an error
+    const char* error;
+  };
+  const Case cases[] = {
+      {"version", "{}", R"("1.2.0")", nullptr},
+      {"echo", R"({"zeta":1,"alpha":{"K2":{},"B":[]},"mid":null})", R"({"zeta":1,"alpha":{"K2":{},"B":[]},"mid":null})",
+       nullptr},
+      {"Version", "{}", nullptr, "command Version not found"},
+  };
+  for (const Case& c : cases) {
+    auto answer = invoke(c.cmd, Json::parse(c.args));
+    if (c.value) {
+      EXPECT_EQ(answer->value.value_or("(none)"), c.value) << c.cmd;
+    } else {
+      EXPECT_EQ(answer->error.value_or("(none)"), c.error) << c.cmd;
+    }
+    EXPECT_EQ(answer->answers, 1) << c.cmd;
+  }
+}
+
+TEST_F(Bridge, RefusesWhatIsNotAWireMessageWithoutRunningAnything) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "unsupported message: not an object"},
+      {R"("count")", "unsupported message: not an object"},
+      {R"({"cmd":"count"})", "unsupported message: kind is missing"},
+      {R"({"kind":"invoke","cmd":"count","args":[1]})", "invoke count: args must be an object"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto answer = post_text(text);
+    EXPECT_EQ(answer->error.value_or("(none)"), error) << text;
+  }
+  pool_.wait_idle();
+  EXPECT_EQ(commands_run, 0);
+}
+
+TEST_F(Bridge, AnswersOnlyPagesOfTheApplication) {
+  for (const char* page : {"https://example.invalid/", "quarn://app.evil/", "quarn://app@evil/", "about:blank", ""}) {
+    auto answer = post_text(R"({"kind":"invoke","cmd":"count"})", kMain, page);
+    EXPECT_EQ(answer->error.value_or("(none)"), "the bridge is not available to this page") << page;
+  }
+  pool_.wait_idle();
+  EXPECT_EQ(commands_run, 0);
+  auto answer = post_text(R"({"kind":"invoke","cmd":"count"})", kMain, "quarn://app/log-window?batch_num=2");
+  EXPECT_TRUE(engine.run_until([&] { return answer->answered(); }));
+  EXPECT_EQ(commands_run, 1);
+}
+
+TEST_F(Events, ReachOnlyTheWindowsListeningForThemInEmissionOrder) {
+  WindowId logs = open_window("burn_logs");
+  // Listens are counted: two listens and one unlisten still listen.
+  host_value("event.listen", {{"event", "ping"}});
+  host_value("event.listen", {{"event", "ping"}});
+  host_value("event.unlisten", {{"event", "ping"}});
+  host_value("event.listen", {{"event", "ping"}}, logs);
+
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(host_value("event.emit", {{"event", "ping"}, {"payload", i}}), nullptr);
+  host_value("event.emit", {{"event", "ping"}, {"payload", "to logs"}, {"target", "burn_logs"}});
+  host_value("event.emit", {{"event", "ping"}, {"payload", "to nobody"}, {"target", "gone"}});
+  host_value("event.emit", {{"event", "not-listened"}, {"payload", 1}});
+  engine.run_posted();
+
+  const std::vector<Json> to_main{{"ping", 0}, {"ping", 1}, {"ping", 2}};
+  EXPECT_EQ(delivered(kMain), to_main);
+  std::vector<Json> to_logs = to_main;
+  to_logs.push_back({"ping", "to logs"});
+  EXPECT_EQ(delivered(logs), to_logs);
+  // One batch, one script per window.
+  EXPECT_EQ(engine.scripts.size(), 2u);
+
+  host_value("event.unlisten", {{"event", "ping"}});
+  host_value("event.emit", {{"event", "ping"}, {"payload", "late"}});
+  engine.run_posted();
+  EXPECT_EQ(delivered(kMain), to_main);
+  to_logs.push_back({"ping", "late"});
+  EXPECT_EQ(delivered(logs), to_logs);
+}
+
+TEST_F(Events, EmittedByACommandReachThePageBeforeItsAnswer) {
+  host_value("event.listen", {{"event", "tick"}});
+  engine.actions.clear();
+  auto answer = invoke("tick_twice");
+  EXPECT_EQ(answer->value.value_or(""), R"("done")");
+  EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"tick", 1}, {"tick", 2}}));
+  ASSERT_GE(engine.actions.size(), 2u);
+  EXPECT_EQ(engine.actions.front(), "script 1");
+  EXPECT_EQ(engine.actions.back(), "answer");
+}
+
+TEST_F(Events, AFloodIsDeliveredInPiecesWithoutLosingOrder) {
+  host_value("event.listen", {{"event", "line"}});
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 2000; ++i) core->send_event("line", line + std::to_string(i), std::nullopt);
+  engine.run_posted();
+  std::vector<Json> events = delivered(kMain);
+  ASSERT_EQ(events.size(), 2000u);
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(events[i][1], line + std::to_string(i));
+  EXPECT_GT(engine.scripts.size(), 2u);
+  for (const auto& [id, script] : engine.scripts) EXPECT_LT(script.size(), 520u * 1024);
+}
+
+TEST_F(Events, ANewDocumentListensForNothing) {
+  host_value("event.listen", {{"event", "ping"}});
+  core->document_changed(kMain);
+  core->send_event("ping", 1, std::nullopt);
+  engine.run_posted();
+  EXPECT_TRUE(delivered(kMain).empty());
+}
+
+TEST_F(CloseRequests, AreReportedOnlyToTheWindowConcernedWhileItsPageListens) {
+  WindowId logs = open_window("burn_logs");
+  host_value("event.listen", {{"event", kCloseRequestedEvent}});  // main listens too
+  EXPECT_FALSE(core->close_requested(logs));
+
+  host_value("event.listen", {{"event", kCloseRequestedEvent}}, logs);
+  EXPECT_TRUE(core->close_requested(logs));
+  engine.run_posted();
+  EXPECT_EQ(delivered(logs), (std::vector<Json>{{kCloseRequestedEvent, nullptr}}));
+  EXPECT_TRUE(delivered(kMain).empty());
+
+  host_value("event.unlisten", {{"event", kCloseRequestedEvent}}, logs);
+  EXPECT_FALSE(core->close_requested(logs));
+}
+
+TEST_F(Windows, ANewWindowTakesTheMainWindowsValuesExceptTheMinimumSize) {
+  struct Case {
+    Json args;
+    const char* view;
+  };
+  const Case cases[] = {
+      {{{"label", "a"}}, "view 2 a quarn://app/ 800x600 min 0x0 Quarn"},
+      {{{"label", "burn_logs"},
+        {"url", "/log-window?batch_num=2&locale=en"},
+        {"title", "Logs"},
+        {"width", 640.4},
+        {"height", 480}},
+       "view 3 burn_logs quarn://app/log-window?batch_num=2&locale=en 640x480 min 0x0 Logs"},
+      {{{"label", "b"}, {"url", nullptr}, {"title", nullptr}, {"width", nullptr}},
+       "view 4 b quarn://app/ 800x600 min 0x0 Quarn"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_value("window.create", c.args), nullptr);
+    EXPECT_EQ(engine.actions.end()[-2], c.view);
+  }
+  EXPECT_EQ(host_value("window.exists", {{"label", "burn_logs"}}), true);
+  EXPECT_EQ(host_value("window.current", {}, 3), "burn_logs");
+}
+
+TEST_F(Windows, CreationIsRefusedForUsedOrEmptyLabelsForeignAddressesAndBadSizes) {
+  open_window("burn_logs");
+  const std::pair<Json, const char*> cases[] = {
+      {{{"label", "burn_logs"}}, "a window with label burn_logs already exists"},
+      {{{"label", "main"}}, "a window with label main already exists"},
+      {{{"url", "/"}}, "window.create: argument label must be a string"},
+      {{{"label", ""}}, "window.create: the label must not be empty"},
+      {{{"label", "x"}, {"url", 5}}, "window.create: argument url must be a string"},
+      {{{"label", "x"}, {"title", false}}, "window.create: argument title must be a string"},
+      {{{"label", "x"}, {"width", 0}}, "window.create: argument width must be a positive number"},
+      {{{"label", "x"}, {"height", 1e9}}, "window.create: argument height must be a positive number"},
+      {{{"label", "x"}, {"width", "wide"}}, "window.create: argument width must be a positive number"},
+  };
+  auto views = [&] {
+    return std::count_if(engine.actions.begin(), engine.actions.end(),
+                         [](const std::string& a) { return a.starts_with("view "); });
+  };
+  const auto before = views();
+  for (const auto& [args, error] : cases) {
+    auto answer = host("window.create", args);
+    EXPECT_EQ(answer->error.value_or("(none)"), error) << args.dump();
+  }
+  auto foreign = host("window.create", {{"label", "x"}, {"url", "https://example.invalid/"}});
+  EXPECT_NE(foreign->error.value_or("").find("not part of the application"), std::string::npos);
+  EXPECT_EQ(views(), before) << "a refused window was created";
+  EXPECT_EQ(host_value("window.exists", {{"label", "x"}}), false);
+}
+
+TEST_F(Windows, ShowFocusAndCloseNeedAnExistingLabel) {
+  WindowId logs = open_window("burn_logs");
+  for (const char* op : {"window.show", "window.focus", "window.close"}) {
+    EXPECT_EQ(host(op, {{"label", "nope"}})->error.value_or("(none)"), "window nope not found") << op;
+    EXPECT_EQ(host(op, {})->error.value_or("(none)"), std::string(op) + ": argument label must be a string");
+  }
+  engine.actions.clear();
+  host_value("window.show", {{"label", "burn_logs"}});
+  host_value("window.focus", {{"label", "burn_logs"}});
+  const std::string id = std::to_string(logs);
+  EXPECT_EQ(engine.actions, (std::vector<std::string>{"show " + id, "answer", "focus " + id, "answer"}));
+}
+
+TEST_F(Windows, CloseAnswersFirstThenClosesAndTheLabelCanBeUsedAgain) {
+  WindowId logs = open_window("burn_logs");
+  // The page closes its own window: the answer must reach it before the window goes.
+  auto answer = host("window.close", {{"label", "burn_logs"}}, logs);
+  EXPECT_EQ(answer->value.value_or(""), "null");
+  EXPECT_EQ(engine.actions.back(), "answer");
+  engine.run_posted();
+  EXPECT_EQ(engine.actions.back(), "close " + std::to_string(logs));
+  EXPECT_EQ(host_value("window.exists", {{"label", "burn_logs"}}), false);
+  EXPECT_GT(open_window("burn_logs"), logs);
+}
+
+TEST_F(Windows, AClosedWindowDropsItsPendingAnswersAndLaterResultsGoNowhere) {
+  WindowId logs = open_window("burn_logs");
+  auto dialog = host("dialog.open", {}, logs);
+  auto invocation = post_text(R"({"kind":"invoke","cmd":"echo","args":{"a":1}})", logs);
+  ASSERT_EQ(engine.dialogs.size(), 1u);
+  core->window_closed(logs);
+  EXPECT_TRUE(dialog->released);
+  engine.dialogs[0].done({"/tmp/late"});
+  pool_.wait_idle();
+  engine.run_posted();
+  EXPECT_FALSE(dialog->answered());
+  EXPECT_FALSE(invocation->answered());
+  EXPECT_TRUE(invocation->released);
+  // The main window goes on.
+  EXPECT_EQ(invoke("version")->value.value_or(""), R"("1.2.0")");
+}
+
+TEST_F(Windows, TheEventLoopEndsWhenTheLastWindowHasClosed) {
+  WindowId logs = open_window("burn_logs");
+  core->window_closed(kMain);
+  EXPECT_NE(engine.actions.back(), "quit");
+  core->window_closed(logs);
+  EXPECT_EQ(engine.actions.back(), "quit");
+}
+
+TEST(HostCoreStart, FailsWithoutAWindowOrWhenTheEngineCannotStart) {
+  WorkerPool pool(1);
+  Dispatcher dispatcher(pool);
+  RecordingEngine engine;
+  std::string error;
+
+  HostConfig none = HostCoreFixture::config();
+  none.windows.clear();
+  auto without_window = std::make_shared<HostCore>(none, dispatcher, engine);
+  EXPECT_FALSE(without_window->start(error));
+  EXPECT_EQ(error, "no window is configured");
+
+  engine.start_error = "cannot open the display";
+  auto without_display = std::make_shared<HostCore>(HostCoreFixture::config(), dispatcher, engine);
+  EXPECT_FALSE(without_display->start(error));
+  EXPECT_EQ(error, "cannot open the display");
+  EXPECT_TRUE(engine.actions.empty()) << "a window was opened";
+}
+
+}  // namespace
+}  // namespace quarn::host::testing

@@ -1,0 +1,182 @@
+// The host facilities a page may ask for: argument errors, dialogs, notifications, paths,
+// and the automation build's extra facilities.
+#include "host/host_operations.h"
+
+#include <gtest/gtest.h>
+
+#include "host/automation_engine.h"
+#include "host_core_fixture.h"
+
+namespace quarn::host::testing {
+namespace {
+
+using HostOperationsTest = HostCoreFixture;
+using Dialogs = HostCoreFixture;
+
+TEST_F(HostOperationsTest, RefusesEveryOperationNotInTheTable) {
+  for (const char* op : {"shell.open", "process.exit", "window.toggleDevtools", "fs.readFile", "notification.list",
+                         "dialog.preset", "Window.Current", ""}) {
+    EXPECT_EQ(host(op)->error.value_or("(none)"), std::string("host operation ") + op + " is not permitted");
+  }
+}
+
+TEST_F(HostOperationsTest, RefusesArgumentsOfTheWrongKindNamingOperationAndArgument) {
+  const std::tuple<const char*, Json, const char*> cases[] = {
+      {"event.listen", Json::object(), "event.listen: argument event must be a string"},
+      {"event.unlisten", {{"event", nullptr}}, "event.unlisten: argument event must be a string"},
+      {"event.emit", {{"payload", 1}}, "event.emit: argument event must be a string"},
+      {"event.emit", {{"event", "a"}, {"target", 5}}, "event.emit: argument target must be a string"},
+      {"window.exists", {{"label", 1}}, "window.exists: argument label must be a string"},
+      {"path.join", {{"parts", {"a", 3}}}, "path.join: argument parts must be a list of strings"},
+      {"path.join", {{"parts", "a/b"}}, "path.join: argument parts must be a list of strings"},
+      {"path.join", Json::object(), "path.join: argument parts must be a list of strings"},
+      {"dialog.open", {{"filters", "img"}}, "dialog.open: argument filters must be a list"},
+      {"dialog.save", {{"suggestedName", 5}}, "dialog.save: argument suggestedName must be a string"},
+      {"dialog.save", {{"filters", Json::object()}}, "dialog.save: argument filters must be a list"},
+      {"notification.show", {{"body", "b"}}, "notification.show: argument title must be a string"},
+      {"notification.show", {{"title", "t"}, {"body", 5}}, "notification.show: argument body must be a string"},
+  };
+  for (const auto& [op, args, error] : cases) {
+    EXPECT_EQ(host(op, args)->error.value_or("(none)"), error) << op << " " << args.dump();
+  }
+  EXPECT_TRUE(engine.dialogs.empty());
+  EXPECT_TRUE(engine.notifications.empty());
+}
+
+TEST_F(HostOperationsTest, AnswersTheCallersLabelJoinedPathsAndThePlatform) {
+  EXPECT_EQ(host_value("window.current"), "main");
+  EXPECT_EQ(host_value("path.join", {{"parts", {"/tmp/images", "boot.img"}}}), "/tmp/images/boot.img");
+  EXPECT_EQ(host_value("path.join", {{"parts", Json::array()}}), "");
+  EXPECT_EQ(host_value("platform.name"), "Linux");
+}
+
+TEST_F(HostOperationsTest, ShowsANotificationAndAnswersNull) {
+  EXPECT_EQ(host_value("notification.show", {{"title", "Finished"}, {"body", "2 succeeded, 1 failed"}}), nullptr);
+  EXPECT_EQ(host_value("notification.show", {{"title", "只有标题"}}), nullptr);
+  ASSERT_EQ(engine.notifications.size(), 2u);
+  EXPECT_EQ(engine.notifications[0].title, "Finished");
+  EXPECT_EQ(engine.notifications[0].body, "2 succeeded, 1 failed");
+  EXPECT_EQ(engine.notifications[1].title, "只有标题");
+  EXPECT_EQ(engine.notifications[1].body, "");
+}
+
+TEST_F(Dialogs, OpenDialogGetsItsOptionsAndAnswersAPathAListOrNull) {
+  struct Case {
+    Json args;
+    std::vector<std::string> chosen;
+    Json answer;
+  };
+  const Case cases[] = {
+      {{{"directory", true}}, {"/images"}, "/images"},
+      {{{"directory", true}}, {}, nullptr},
+      {{{"multiple", true}}, {"/a.img", "/b.img"}, {"/a.img", "/b.img"}},
+      {{{"multiple", true}}, {}, nullptr},
+      {Json::object(), {"/a.img"}, "/a.img"},
+  };
+  for (const Case& c : cases) {
+    auto answer = host("dialog.open", c.args);
+    ASSERT_FALSE(engine.dialogs.empty()) << c.args.dump();
+    EXPECT_FALSE(answer->answered()) << "answered before the dialog closed";
+    engine.dialogs.back().done(c.chosen);
+    EXPECT_EQ(answer->json(), c.answer) << c.args.dump();
+  }
+
+  host("dialog.open", {{"directory", true},
+                       {"multiple", false},
+                       {"title", "Pick"},
+                       {"defaultPath", "/srv"},
+                       {"filters", {{{"name", "Images"}, {"extensions", {"img", 5, "bin"}}}, "junk", {{"name", 7}}}}});
+  const RecordingEngine::Dialog& shown = engine.dialogs.back();
+  EXPECT_EQ(shown.kind, "open");
+  EXPECT_EQ(shown.parent, kMain);
+  EXPECT_TRUE(shown.open.directory);
+  EXPECT_FALSE(shown.open.multiple);
+  EXPECT_EQ(shown.open.title, "Pick");
+  EXPECT_EQ(shown.open.default_path, "/srv");
+  ASSERT_EQ(shown.open.filters.size(), 2u);
+  EXPECT_EQ(shown.open.filters[0].name, "Images");
+  EXPECT_EQ(shown.open.filters[0].extensions, (std::vector<std::string>{"img", "bin"}));
+  EXPECT_EQ(shown.open.filters[1].name, "");
+  EXPECT_TRUE(shown.open.filters[1].extensions.empty());
+
+  host("dialog.open", {{"directory", "yes"}});
+  EXPECT_FALSE(engine.dialogs.back().open.directory) << "only the boolean true is a switch";
+  EXPECT_EQ(engine.dialogs.back().open.title, "Open File");
+}
+
+TEST_F(Dialogs, SaveDialogGetsTheSuggestedNameAndAnswersThePathOrNull) {
+  auto saved = host("dialog.save", {{"suggestedName", "quarn-log-20260101-120000.txt"},
+                                    {"filters", {{{"name", "Text"}, {"extensions", {"txt"}}}}}});
+  ASSERT_EQ(engine.dialogs.size(), 1u);
+  const RecordingEngine::Dialog& shown = engine.dialogs.back();
+  EXPECT_EQ(shown.kind, "save");
+  EXPECT_EQ(shown.save.title, "Save File");
+  EXPECT_EQ(shown.save.suggested_name, "quarn-log-20260101-120000.txt");
+  ASSERT_EQ(shown.save.filters.size(), 1u);
+  EXPECT_EQ(shown.save.filters[0].extensions, std::vector<std::string>{"txt"});
+  engine.dialogs.back().done({"/home/u/quarn-log.txt"});
+  EXPECT_EQ(saved->json(), "/home/u/quarn-log.txt");
+
+  auto cancelled = host("dialog.save");
+  engine.dialogs.back().done({});
+  EXPECT_EQ(cancelled->value.value_or(""), "null");
+}
+
+// The core of the automation build: the automation engine around the recording one.
+class AutomationOperations : public HostCoreFixture {
+ public:
+  void SetUp() override {
+    HostCoreFixture::SetUp();
+    automation.add_operations(core->operations());
+  }
+  Engine& core_engine() override { return automation; }
+
+  AutomationEngine automation{engine};
+};
+
+TEST_F(AutomationOperations, ListsTheNotificationsShownInOrder) {
+  EXPECT_EQ(host_value("notification.list"), Json::array());
+  host_value("notification.show", {{"title", "Finished"}, {"body", "2 succeeded"}});
+  host_value("notification.show", {{"title", "已完成"}});
+  EXPECT_EQ(host_value("notification.list"),
+            Json::parse(R"([{"title":"Finished","body":"2 succeeded"},{"title":"已完成","body":""}])"));
+  EXPECT_EQ(engine.notifications.size(), 2u) << "the notifications were not shown";
+}
+
+TEST_F(AutomationOperations, APresetAnswersTheNextDialogOnlyWithoutShowingIt) {
+  struct Case {
+    Json preset;
+    const char* op;
+    Json args;
+    Json answer;
+  };
+  const Case cases[] = {
+      {"/tmp/log.txt", "dialog.save", Json::object(), "/tmp/log.txt"},
+      {nullptr, "dialog.save", Json::object(), nullptr},
+      {"/images", "dialog.open", {{"directory", true}}, "/images"},
+      {Json{"/a.img", "/b.img"}, "dialog.open", {{"multiple", true}}, Json{"/a.img", "/b.img"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_value("dialog.preset", {{"answer", c.preset}}), nullptr);
+    auto answer = host(c.op, c.args);
+    EXPECT_FALSE(answer->answered()) << "answered inside the operation";
+    engine.run_posted();
+    EXPECT_EQ(answer->json(), c.answer) << c.preset.dump();
+  }
+  EXPECT_TRUE(engine.dialogs.empty()) << "a preset dialog was shown";
+
+  // Used up: the next dialog is a real one.
+  auto real = host("dialog.save");
+  engine.run_posted();
+  EXPECT_EQ(engine.dialogs.size(), 1u);
+  EXPECT_FALSE(real->answered());
+
+  for (const Json& bad : {Json::object(), Json{{"answer", 5}}, Json{{"answer", {"/a", 1}}}}) {
+    EXPECT_TRUE(host("dialog.preset", bad)->error) << bad.dump();
+  }
+  host("dialog.open");
+  EXPECT_EQ(engine.dialogs.size(), 2u) << "a refused preset was kept";
+}
+
+}  // namespace
+}  // namespace quarn::host::testing

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_core.h"
+#include "host/host_engine.h"
+
+namespace quarn::host::testing {
+
+// What a page got for one message.
+struct PageAnswer {
+  std::optional<std::string> value;  // JSON text
+  std::optional<std::string> error;
+  int answers = 0;
+  bool released = false;  // the reply was dropped or answered
+
+  bool answered() const { return answers > 0; }
+  Json json() const { return value ? Json::parse(*value) : Json(); }
+};
+
+// Records the answer, and "answer" in `actions` so tests see it among the engine's actions.
+class RecordedReply final : public PageReply {
+ public:
+  RecordedReply(std::shared_ptr<PageAnswer> answer, std::vector<std::string>& actions)
+      : answer_(std::move(answer)), actions_(actions) {}
+  ~RecordedReply() override { answer_->released = true; }
+  void resolve(const std::string& json_text) override {
+    answer_->value = json_text;
+    ++answer_->answers;
+    actions_.push_back("answer");
+  }
+  void reject(const std::string& error) override {
+    answer_->error = error;
+    ++answer_->answers;
+    actions_.push_back("answer");
+  }
+
+ private:
+  std::shared_ptr<PageAnswer> answer_;
+  std::vector<std::string>& actions_;
+};
+
+// An engine without a window system: it records what the core asks of it, as lines in
+// the order asked ("view 1 main quarn://app/ 800x600", "script 2 ...", "show 2", "close 2",
+// "quit"), keeps dialogs open until the test answers them, and runs posted tasks when the
+// test says so (posts may come from any thread, as from a real engine).
+class RecordingEngine final : public Engine {
+ public:
+  struct Dialog {
+    std::string kind;  // "open" or "save"
+    WindowId parent;
+    OpenDialogOptions open;
+    SaveDialogOptions save;
+    DialogDone done;
+  };
+
+  bool start(HostCore& core, std::string& error) override {
+    core_ = &core;
+    if (!start_error.empty()) error = start_error;
+    return start_error.empty();
+  }
+  void run() override {}
+  void quit() override { actions.push_back("quit"); }
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    posted_.notify_all();
+  }
+  void create_view(WindowId id, const WindowDescription& d, const std::string& uri) override {
+    actions.push_back("view " + std::to_string(id) + " " + d.label + " " + uri + " " + std::to_string(d.width) + "x" +
+                      std::to_string(d.height) + " min " + std::to_string(d.min_width) + "x" +
+                      std::to_string(d.min_height) + " " + d.title);
+  }
+  void evaluate_script(WindowId id, const std::string& script) override {
+    actions.push_back("script " + std::to_string(id));
+    scripts.push_back({id, script});
+  }
+  void show(WindowId id) override { actions.push_back("show " + std::to_string(id)); }
+  void focus(WindowId id) override { actions.push_back("focus " + std::to_string(id)); }
+  // As a real engine: the window goes, and the engine reports it.
+  void close(WindowId id) override {
+    actions.push_back("close " + std::to_string(id));
+    core_->window_closed(id);
+  }
+  void show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) override {
+    actions.push_back("open-dialog " + std::to_string(parent));
+    dialogs.push_back({"open", parent, options, {}, std::move(done)});
+  }
+  void show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) override {
+    actions.push_back("save-dialog " + std::to_string(parent));
+    dialogs.push_back({"save", parent, {}, options, std::move(done)});
+  }
+  void show_notification(const Notification& n) override { notifications.push_back(n); }
+
+  // Runs posted tasks (and those they post) until `done` holds; false after `limit`.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+    return true;
+  }
+  // Runs every task posted so far, and those they post.
+  void run_posted() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(mutex_);
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::string start_error;
+  std::vector<std::string> actions;
+  std::vector<std::pair<WindowId, std::string>> scripts;
+  std::vector<Dialog> dialogs;
+  std::vector<Notification> notifications;
+
+ private:
+  HostCore* core_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace quarn::host::testing

@@ -1,0 +1,66 @@
+// Every name the interface shares with the backend, the host or its other window.
+//
+// `Contract` holds the application's fixed names: the backend emits them, stored
+// user data lives under them, and windows and routes are known by them. Renaming
+// one breaks the backend (src/bridge/events.h) or a user's saved settings.
+// `Internal` holds names this codebase chose for the talk between the interface
+// and its own window host (src/host/); both sides change together.
+
+export const Contract = {
+  windows: {
+    main: "main",
+    progress: "burn_logs",
+  },
+  events: {
+    /** One line of the tool's output or a status line of the runner (from the backend). */
+    toolOutput: "burn_logs",
+    /** From the main window to the open progress window at a new start. */
+    refreshStatus: "refresh-status",
+  },
+  /** Keys of the per-user local store. */
+  storeKeys: {
+    burnConfig: "burn_config_v1",
+    logLevel: "logLevel",
+    /** Seconds of the progress watchdog; "0" is off. */
+    progressWatchdog: "progressWatchdog",
+  },
+  routes: {
+    main: "/",
+    logWindow: "/log-window",
+  },
+  /** Query parameters of the progress window's address. */
+  logWindowParams: {
+    batchNum: "batch_num",
+    locale: "locale",
+  },
+} as const;
+
+export const Internal = {
+  events: {
+    /** From a new progress window to the main window once it listens for the tool's output. */
+    logWindowReady: "log-window-ready",
+    /** From the host to a window whose frame asked to close while the page listens for it. */
+    closeRequested: "window:close-requested",
+    /** From the main window to the progress window before a run: {args}, the run's arguments. */
+    runArgs: "run-args",
+    /** From the progress window to the main window: {boards}, the rows to run again. */
+    retryFailedBoards: "retry-failed-boards",
+  },
+  /** Operations of the window host next to the backend's commands. */
+  hostOps: {
+    listen: "event.listen",
+    unlisten: "event.unlisten",
+    emit: "event.emit",
+    currentWindow: "window.current",
+    windowExists: "window.exists",
+    createWindow: "window.create",
+    showWindow: "window.show",
+    focusWindow: "window.focus",
+    closeWindow: "window.close",
+    openDialog: "dialog.open",
+    saveDialog: "dialog.save",
+    showNotification: "notification.show",
+    joinPath: "path.join",
+    platformName: "platform.name",
+  },
+} as const;

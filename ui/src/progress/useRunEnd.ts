@@ -1,0 +1,54 @@
+// What happens once when a run ends: its burn report is written into the log folder, and
+// a desktop notification carries the summary when the window does not have the focus.
+
+import type { TFunction } from "i18next";
+import { useEffect, useRef, useState } from "react";
+import { invoke, showNotification } from "../host";
+import logger from "../shell/logger";
+import type { LogFeed } from "./feed";
+import { reportRows } from "./report";
+import type { ReportOutcome } from "./RunSummaryBar";
+import { summaryText } from "./summaryText";
+
+/**
+ * Runs after every render and acts once per ended run. `runArgs` answers the arguments of
+ * the run on show (for the ports and addresses of the report). Answers the report's
+ * outcome for the run on show, null while there is none.
+ */
+export function useRunEnd(feed: LogFeed, runArgs: () => readonly string[], t: TFunction): ReportOutcome | null {
+  const handled = useRef(0);
+  const [report, setReport] = useState<{ run: number; outcome: ReportOutcome } | null>(null);
+
+  useEffect(() => {
+    const run = feed.runState;
+    if (run.endedAt === undefined || run.id === handled.current || !run.summary) return;
+    handled.current = run.id;
+    const text = summaryText(run.summary, t);
+
+    if (!document.hasFocus()) {
+      showNotification(t("burn.burningProgress"), text).catch((e) =>
+        logger.error("Failed to show the notification:", e),
+      );
+    }
+
+    const rows = reportRows(feed.boards, runArgs(), performance.timeOrigin);
+    invoke<string>("write_burn_report", { rows })
+      .then((path) => {
+        logger.info("Burn report:", path);
+        return { path } as ReportOutcome;
+      })
+      .catch((e: unknown) => {
+        logger.error("Failed to write the burn report:", e);
+        return { error: e instanceof Error ? e.message : String(e) } as ReportOutcome;
+      })
+      .then((outcome) => {
+        // Cleared meanwhile: the log names the report instead of the summary bar.
+        if (feed.runState.id === run.id && !feed.runState.summary && "path" in outcome) {
+          feed.pushLine(t("pages.logs.summary.report", { file: outcome.path }));
+        }
+        setReport({ run: run.id, outcome });
+      });
+  });
+
+  return report && report.run === feed.runState.id ? report.outcome : null;
+}
