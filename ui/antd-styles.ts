@@ -1,11 +1,10 @@
 // Build step: antd writes its components' CSS in the browser when they first render
 // (CSS-in-JS), and at start that is most of a window's first render. Here the components
-// a window shows at start are rendered once at build time, and their CSS goes into that
-// window's document together with antd's map of what it covers; antd then skips
+// the windows show at start are rendered once at build time, and their CSS goes into the
+// interface's document together with antd's map of what it covers; antd then skips
 // generating those styles at run time. Components not listed still get their styles
 // generated in the browser the first time they are shown.
 import { createRequire } from "node:module";
-import path from "node:path";
 import type { ReactElement } from "react";
 import type { Plugin } from "vite";
 
@@ -44,8 +43,8 @@ export const PROGRESS_WINDOW: WindowComponents = (antd, h) => [
   h(antd.Button, { type: "primary", danger: true }, "a"),
 ];
 
-/** The CSS, with antd's map of what it covers, of `components` under the application's providers. */
-export function renderAntdStyles(components: WindowComponents): string {
+/** The CSS, with antd's map of what it covers, of `windows`' components under the application's providers. */
+export function renderAntdStyles(windows: WindowComponents[]): string {
   // antd's styles and class names differ between development and production builds.
   if (process.env.NODE_ENV !== "production") throw new Error("antd styles are rendered for production only");
   const require = createRequire(import.meta.url);
@@ -55,26 +54,23 @@ export function renderAntdStyles(components: WindowComponents): string {
   const antd = require("antd") as Antd;
   const h = React.createElement;
   const cache = cssinjs.createCache();
+  const components = windows.flatMap((w) => w(antd, h));
   // The same providers as src/main.tsx: the styles depend on the theme.
-  renderToString(
-    h(cssinjs.StyleProvider, { cache }, h(antd.ConfigProvider, null, h(antd.App, null, ...components(antd, h)))),
-  );
+  renderToString(h(cssinjs.StyleProvider, { cache }, h(antd.ConfigProvider, null, h(antd.App, null, ...components))));
   return cssinjs.extractStyle(cache, true);
 }
 
 /**
- * Puts the CSS of each document's components first in its head, where antd puts the
- * styles it generates, so the application's own CSS still comes after it (production
+ * Puts the CSS of the windows' components first in the document's head, where antd puts
+ * the styles it generates, so the application's own CSS still comes after it (production
  * builds). It follows the character set declaration, which must come early.
  */
-export default function antdStyles(documents: Record<string, WindowComponents>): Plugin {
+export default function antdStyles(windows: WindowComponents[]): Plugin {
   return {
     name: "quarn-antd-styles",
     apply: "build",
     transformIndexHtml(html, context) {
-      const components = documents[path.basename(context.filename)];
-      if (!components) return;
-      const css = renderAntdStyles(components);
+      const css = renderAntdStyles(windows);
       const charset = /<meta charset="[^"]*"\s*\/?>/i.exec(html);
       if (!charset || css.includes("</")) throw new Error(`${context.filename}: cannot place the antd styles`);
       const at = charset.index + charset[0].length;
