@@ -10,7 +10,7 @@ const { execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
 const { startApp, waitFor, sleep } = require('./lib/harness');
 const { burnPageReady, navigate } = require('./tests/partitions-ui');
-const { chooseLanguage, eightSerialBoards } = require('./tests/firstrun-common');
+const { LANGUAGE_LABELS, eightSerialBoards } = require('./tests/firstrun-common');
 
 const REPO = path.resolve(__dirname, '..');
 const OUT = path.join(REPO, 'docs', 'screenshots');
@@ -46,10 +46,19 @@ async function photograph(locale) {
     await app.switchToLabel('main', 30000);
     await app.driver.manage().window().setRect(SIZE);
     await app.driver.executeScript("localStorage.setItem('burn_config_v1', arguments[0]);", JSON.stringify(threeBoardRun(app.stage)));
-    await navigate(app, 'settings');
-    await navigate(app, 'burn');
+    // The language as stored by an earlier choice, so no language menu is in the pictures.
+    await app.invoke('save_language', { lang: locale });
+    await app.driver.executeScript('location.reload();');
     await burnPageReady(app);
-    await chooseLanguage(app, locale);
+    await waitFor(async () => (await app.driver.executeScript(
+      'return document.querySelector("[data-testid=language-switcher]")?.textContent ?? "";')).includes(LANGUAGE_LABELS[locale]),
+    10000, `the ${locale} texts`);
+    // Everything loaded: the version, the flag image, the option labels of the configuration.
+    await waitFor(() => app.driver.executeScript(`
+      const flag = document.querySelector('[data-testid=language-switcher] img.language-flag');
+      const link = document.querySelector('[data-testid=link-select] .ant-select-selection-item');
+      return /v\\d/.test(document.querySelector('.main-version')?.textContent ?? '') &&
+        !!flag && flag.complete && flag.naturalWidth > 0 && link?.textContent === 'Serial';`), 20000, 'the burn page to load');
     await waitFor(async () => (await app.driver.findElements(By.css('[data-testid^="baudrate-"]'))).length === BOARDS, 10000, 'the boards');
     await shoot(app, 'burn-page', locale);
 
@@ -59,7 +68,7 @@ async function photograph(locale) {
     await waitFor(async () => (await progress(app)).some((p) => p >= 40), 60000, 'the run to be under way');
     await shoot(app, 'progress-running', locale);
     await waitFor(
-      async () => (await app.driver.executeScript("return document.body.textContent.includes('exit code');")),
+      async () => (await app.driver.executeScript("return document.body.textContent.includes('Process terminated, exit code');")),
       120000,
       'the end of the run',
     );

@@ -32,13 +32,13 @@ const MEASURE_END = `
   }));`;
 
 /**
- * Where an open popup stands against its field: 'hidden', or the distance from the field's
- * nearer edge to the popup (below or above it).
+ * Where an open popup stands against its field: 'hidden' (also while it fades out), or the
+ * distance from the field's nearer edge to the popup (below or above it).
  */
 const POPUP_GAP = `
   const [field, selector] = arguments;
   const popup = [...document.querySelectorAll(selector)].find((p) => p.getClientRects().length > 0 &&
-    getComputedStyle(p).visibility !== 'hidden' && !p.className.includes('-hidden'));
+    getComputedStyle(p).visibility !== 'hidden' && !/-hidden|-leave/.test(p.className));
   if (!popup) return 'hidden';
   const f = field.getBoundingClientRect(), p = popup.getBoundingClientRect();
   return Math.round(p.top >= f.bottom - 1 ? p.top - f.bottom : f.top - p.bottom);`;
@@ -56,9 +56,14 @@ async function scrollForm(app, by) {
 async function assertPopupFollows(app, what, field, selector, open) {
   await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' });", field);
   await open();
+  // A popup is placed after it appears: wait until two looks a moment apart agree.
+  let last = null;
   const before = await waitFor(async () => {
     const gap = await popupGap(app, field, selector);
-    return gap === 'hidden' ? null : gap;
+    const settled = gap !== 'hidden' && gap === last;
+    last = gap;
+    await sleep(150);
+    return settled ? gap : null;
   }, 5000, `the popup of ${what}`);
   assert.ok(before >= -2 && before <= 12, `${what}: the popup opens next to its field (gap ${before})`);
   for (const by of [60, -120]) {
@@ -107,7 +112,8 @@ test('burn page at 800 x 600 with eight serial boards and the advanced panel ope
       const baudrate = await app.driver.findElement(By.css('[data-testid="baudrate-8"]'));
       await assertPopupFollows(app, `${locale} baud rate of board 8`, baudrate, '.ant-select-dropdown', () =>
         click(app, baudrate.findElement(By.css('.ant-select-selector'))));
-      const help = (await app.driver.findElements(By.css('.burn-form [data-testid="help-icon"]')))[2];
+      // The image field's help: one line, so the tooltip fits beside its icon in a small window.
+      const help = await app.driver.findElement(By.css('.burn-form .ant-form-item:has([data-testid="image-input"]) [data-testid="help-icon"]'));
       await assertPopupFollows(app, `${locale} help tooltip`, help, '.ant-tooltip', () =>
         app.driver.actions().move({ origin: help }).perform());
     }

@@ -36,12 +36,12 @@ async function chooseLanguage(app, locale) {
     5000,
     `the ${locale} texts`,
   );
-  // Let the menu fade out before the next step measures or photographs the page.
-  await waitFor(
-    async () => (await app.driver.findElements(By.css('.ant-dropdown:not(.ant-dropdown-hidden)'))).length === 0,
-    3000,
-    'the language menu to close',
-  );
+  // The menu stays open after a choice made by a script's click: close it with its button, and
+  // let it fade out before the next step measures or photographs the page.
+  const menuOpen = async () =>
+    (await app.driver.findElements(By.css('.ant-dropdown:not(.ant-dropdown-hidden):not([class*="-leave"])'))).length > 0;
+  if (await menuOpen()) await app.driver.findElement(By.css('[data-testid=language-switcher]')).click();
+  await waitFor(async () => !(await menuOpen()), 5000, 'the language menu to close');
 }
 
 /** A burn-settings record (local store burn_config_v1) with eight serial boards on a TVLM product. */

@@ -58,14 +58,12 @@ test('deeply nested page messages are refused, never parsed into a stack overflo
   const nested = `let inner = 1;
     for (let i = 0; i < args[0]; i++) inner = [inner];
     return { kind: 'host', op: 'event.emit', args: { event: 'deep', payload: inner } };`;
-  // Well within the bound: an ordinary message.
-  assert.deepEqual(await postBuilt(nested, 200), { ok: true, value: null });
-  for (const depth of [257, 1000, 10000]) {
-    assert.deepEqual(
-      await postBuilt(nested, depth),
-      { ok: false, error: 'unsupported message: nested deeper than 256 levels' },
-      `depth ${depth}`,
-    );
+  // The message and its args are two levels: 510 arrays inside make 512, the bound.
+  assert.deepEqual(await postBuilt(nested, 510), { ok: true, value: null });
+  for (const depth of [511, 1000, 10000]) {
+    const answer = await postBuilt(nested, depth);
+    assert.equal(answer.ok, false, `depth ${depth} was accepted`);
+    assert.match(answer.error, /^unsupported message: nesting deeper than 512 levels at line 1, column \d+$/);
   }
   // Deeper than the page itself can write as JSON: refused before it leaves the page.
   const deepest = await postBuilt(nested, 100000);

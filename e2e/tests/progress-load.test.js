@@ -9,6 +9,9 @@ const { startApp, waitFor } = require('../lib/harness');
 const { openProgress, boards, counts } = require('./progress-common');
 
 const TOTAL = 200000;
+// The window aims never to go 250 ms without a frame while lines stream. This bound is ten
+// times that: only a frozen window fails it, not a slow or busy machine.
+const FREEZE_MS = 2500;
 const figures = {};
 let app;
 
@@ -44,6 +47,14 @@ const FRAME_MONITOR = `
       },
     };
   })();`;
+
+test('the progress window starts with the antd styles it shows built into its document', async () => {
+  // Styles antd had to generate in the browser carry a data-css-hash attribute.
+  const generated = await app.driver.executeScript(
+    "return [...document.querySelectorAll('style[data-css-hash]')].map((s) => s.textContent.slice(0, 80));",
+  );
+  assert.deepEqual(generated, []);
+});
 
 test('200,000 lines delivered as events are all applied in order, the log follows the last one', async () => {
   const result = await app.driver.executeAsyncScript(`
@@ -92,6 +103,7 @@ test('200,000 lines delivered as events are all applied in order, the log follow
   figures.ingest = result;
   assert.equal((await counts(app)).total, TOTAL);
   assert.ok(result.rowsInDom < 200, `only visible rows are drawn, got ${result.rowsInDom}`);
+  assert.ok(result.frames.maxGap < FREEZE_MS, `the window froze while lines streamed: ${JSON.stringify(result.frames)}`);
   assert.ok(result.bottomGap <= 50, `the log follows the bottom, gap ${result.bottomGap}`);
   // The last progress line of every board was applied.
   const rows = await boards(app);
@@ -207,4 +219,36 @@ test('lines through the window host itself: 20,000 events emitted from the main 
     'host line 1999',
     ...Array.from({ length: 10 }, (_, k) => `host line 1999${k}`),
   ]);
+});
+
+test('lines streaming at 20,000 a second: the window keeps drawing the newest, every line is kept', async () => {
+  const result = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const [N, PER_TICK] = arguments;
+    // The previous test left a search typed in.
+    const input = document.querySelector('input[placeholder="Search logs"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    ${FRAME_MONITOR}
+    const area = document.querySelector('.logs-area');
+    const before = Number(area.dataset.total);
+    const deliver = window.__quarnHost.deliver;
+    let i = 0;
+    // 200 lines every 10 ms.
+    const timer = setInterval(() => {
+      const end = Math.min(N, i + PER_TICK);
+      for (; i < end; i++) deliver('burn_logs', '[INFO] steady line ' + i + '\\n');
+      if (i === N) clearInterval(timer);
+    }, 10);
+    const last = '[INFO] steady line ' + (N - 1) + '\\n';
+    const wait = () => {
+      const rows = document.querySelectorAll('.logs-entry');
+      if (Number(area.dataset.total) === before + N && rows.length && rows[rows.length - 1].textContent === last) {
+        done({ before, total: Number(area.dataset.total), frames: window.__frames.stop() });
+      } else requestAnimationFrame(wait);
+    };
+    wait();`, 60000, 200);
+  figures.steady = result.frames;
+  assert.equal(result.total, result.before + 60000);
+  assert.ok(result.frames.maxGap < FREEZE_MS, `the window froze while lines streamed: ${JSON.stringify(result.frames)}`);
 });

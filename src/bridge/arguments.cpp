@@ -66,22 +66,22 @@ Result<std::optional<std::string>> Arguments::optional_string(std::string_view n
   return std::optional<std::string>(value->get<std::string>());
 }
 
-Result<Json> Arguments::optional_object(std::string_view name) const {
+Result<Json> Arguments::optional_structure(std::string_view name, ArgumentKind kind) const {
+  const bool object = kind == ArgumentKind::Object;
   const Json* value = find(name);
-  if (!given(value)) return Json::object();
-  if (!value->is_object()) {
-    return fault(ArgumentFault::Problem::WrongType, name, ArgumentKind::Object, wrong_type("object", *value));
+  if (!given(value)) return object ? Json::object() : Json::array();
+  if (object ? !value->is_object() : !value->is_array()) {
+    return fault(ArgumentFault::Problem::WrongType, name, kind, wrong_type(object ? "object" : "array", *value));
   }
   return *value;
 }
 
+Result<Json> Arguments::optional_object(std::string_view name) const {
+  return optional_structure(name, ArgumentKind::Object);
+}
+
 Result<Json> Arguments::optional_list(std::string_view name) const {
-  const Json* value = find(name);
-  if (!given(value)) return Json::array();
-  if (!value->is_array()) {
-    return fault(ArgumentFault::Problem::WrongType, name, ArgumentKind::List, wrong_type("array", *value));
-  }
-  return *value;
+  return optional_structure(name, ArgumentKind::List);
 }
 
 Result<int> Arguments::optional_number(std::string_view name, int fallback, int low, int high) const {

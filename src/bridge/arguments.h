@@ -56,6 +56,7 @@ class Arguments {
 
  private:
   const Json* find(std::string_view name) const;
+  Result<Json> optional_structure(std::string_view name, ArgumentKind kind) const;
   Failure fault(ArgumentFault::Problem problem, std::string_view name, ArgumentKind expected,
                 std::string detail = {}) const;
 

@@ -22,6 +22,10 @@ class Emitter {
  public:
   virtual ~Emitter() = default;
   virtual void emit(const std::string& event, const Json& payload) = 0;
+  // One event per payload, in order. An emitter may send them in one go.
+  virtual void emit_all(const std::string& event, const std::vector<Json>& payloads) {
+    for (const Json& payload : payloads) emit(event, payload);
+  }
 };
 
 // What the bridge supplies besides the JSON arguments.

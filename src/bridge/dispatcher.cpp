@@ -42,14 +42,14 @@ void Dispatcher::dispatch(const std::string& name, Json args, std::shared_ptr<Em
     reply(command.immediate());
     return;
   }
-  pool_.post([&command, this, args = std::move(args), emitter = std::move(emitter),
-              reply = answer_once(std::move(reply))]() {
-    try {
-      command.async(command_arguments(args, command.name), CommandContext{emitter, &pool_}, reply);
-    } catch (const std::exception& e) {
-      reply(CommandResult::failure(e.what()));
-    }
-  });
+  pool_.post(
+      [&command, this, args = std::move(args), emitter = std::move(emitter), reply = answer_once(std::move(reply))]() {
+        try {
+          command.async(command_arguments(args, command.name), CommandContext{emitter, &pool_}, reply);
+        } catch (const std::exception& e) {
+          reply(CommandResult::failure(e.what()));
+        }
+      });
 }
 
 }  // namespace quarn

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -21,8 +22,11 @@ struct OutputItem {
 // CR there, else reading goes on; the terminator stays on the line; what is left at end
 // of stream is a last line. A line that is not strict UTF-8 becomes an error describing
 // the fault. A read failure becomes an error with the system's text and ends the stream.
-// A line that grows to `max_line` bytes without a terminator is delivered as it is, cut
-// before a multi-byte character that would straddle the bound, so memory stays bounded.
+// No line is longer than `max_line` bytes: a line that reaches the bound before its
+// terminator is delivered as it is, cut before a multi-byte character that would straddle
+// the bound, so memory stays bounded.
+// When reading was stopped (PipeReader::kStopped) the complete lines at hand are still
+// delivered; an unterminated rest is dropped, as the stream has not ended.
 class OutputLineReader {
  public:
   static constexpr std::size_t kReadSize = 8192;
@@ -33,13 +37,23 @@ class OutputLineReader {
   // The next item, or nothing once the stream has ended.
   std::optional<OutputItem> next();
 
+  // Every item that the data at hand yields, after one more read when it yields none:
+  // the same items as next() in the same order, grouped by read, so a relay can hand
+  // over what one read produced at once. Empty once the stream has ended.
+  std::vector<OutputItem> next_batch();
+
  private:
-  OutputItem take(std::size_t length);
+  // The next item from the data at hand, without reading.
+  std::optional<OutputItem> take_ready();
+  // One read into the data at hand; an error item when the read failed.
+  std::optional<OutputItem> read_more();
+  OutputItem take(std::size_t end);
 
   platform::PipeReader& source_;
   std::size_t max_line_;
   std::string held_;
-  std::size_t scanned_ = 0;  // held_[0, scanned_) holds neither LF nor CR
+  std::size_t start_ = 0;    // held_[0, start_) has been handed out
+  std::size_t scanned_ = 0;  // held_[start_, scanned_) holds neither LF nor CR
   bool ended_ = false;
 };
 

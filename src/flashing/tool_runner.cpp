@@ -1,6 +1,7 @@
 #include "flashing/tool_runner.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -31,23 +32,29 @@ void write_raw(std::FILE* file, const std::string& text) {
   std::fflush(file);
 }
 
-// What the child-process facility delivers for a running tool.
+// What the child-process facility delivers for a running tool: the lines and error texts
+// that one read of a stream produced, in order; or the termination.
 struct ToolEvent {
-  enum class Kind { Output, Error, Terminated };
+  enum class Kind { Output, Terminated };
   Kind kind;
-  std::string text;
+  std::vector<OutputItem> items;
   std::optional<int> exit_code;
 };
 
-// A queue that holds a single event: a producer waits until its event has been taken,
-// so a stalled relay stalls the readers and, through the pipes, the tool.
+// A queue that holds a single event: a producer waits until the slot is free, and then
+// until its event has been taken, so a stalled relay stalls the readers and, through the
+// pipes, the tool.
 class SingleEventQueue {
  public:
   void push(ToolEvent event) {
     std::unique_lock lock(mutex_);
     taken_.wait(lock, [this] { return !event_.has_value(); });
     event_ = std::move(event);
+    const std::uint64_t ticket = ++pushed_;
+    lock.unlock();
     ready_.notify_one();
+    lock.lock();
+    taken_.wait(lock, [&] { return taken_count_ >= ticket; });
   }
 
   // The next event, or nothing once the queue is closed and empty.
@@ -57,13 +64,17 @@ class SingleEventQueue {
     if (!event_) return std::nullopt;
     std::optional<ToolEvent> event = std::move(event_);
     event_.reset();
-    taken_.notify_all();
+    ++taken_count_;
+    lock.unlock();
+    taken_.notify_all();  // the producer of this event, and one waiting for the slot
     return event;
   }
 
   void close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
     ready_.notify_all();
   }
 
@@ -72,14 +83,57 @@ class SingleEventQueue {
   std::condition_variable ready_;
   std::condition_variable taken_;
   std::optional<ToolEvent> event_;
+  std::uint64_t pushed_ = 0;
+  std::uint64_t taken_count_ = 0;
   bool closed_ = false;
 };
 
+// Counts the output streams that have ended, so the waiter can bound its wait for them.
+class StreamEnds {
+ public:
+  explicit StreamEnds(int streams) : open_(streams) {}
+  void one_ended() {
+    {
+      std::lock_guard lock(mutex_);
+      --open_;
+    }
+    ended_.notify_all();
+  }
+  // Whether every stream ended within `limit`.
+  bool wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, limit, [this] { return open_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  int open_;
+};
+
+// Hands over what each read produced as one event.
 void read_stream(platform::PipeReader& pipe, SingleEventQueue& queue) {
   OutputLineReader reader(pipe);
-  while (auto item = reader.next()) {
-    queue.push({item->kind == OutputItem::Kind::Line ? ToolEvent::Kind::Output : ToolEvent::Kind::Error,
-                std::move(item->text), std::nullopt});
+  for (std::vector<OutputItem> items = reader.next_batch(); !items.empty(); items = reader.next_batch()) {
+    queue.push({ToolEvent::Kind::Output, std::move(items), std::nullopt});
+  }
+}
+
+// Copies the lines of one event to standard error in one write, then emits them.
+void relay_items(std::vector<OutputItem>& items, std::FILE* relay, const std::shared_ptr<Emitter>& emitter) {
+  if (relay != nullptr) {
+    std::string copy;
+    for (const OutputItem& item : items) copy += item.text;
+    write_raw(relay, copy);
+  }
+  if (!emitter) return;
+  std::vector<Json> payloads;
+  payloads.reserve(items.size());
+  for (OutputItem& item : items) payloads.emplace_back(std::move(item.text));
+  try {
+    emitter->emit_all(kEvent, payloads);
+  } catch (...) {
+    // A window that is gone does not stop the relay.
   }
 }
 
@@ -146,27 +200,36 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const std::shared
   handle.reset();  // the earlier tool, if any, keeps running; only its input pipe closes
 
   SingleEventQueue queue;
-  std::thread output_reader([&] { read_stream(child->standard_output(), queue); });
-  std::thread error_reader([&] { read_stream(child->standard_error(), queue); });
+  StreamEnds stream_ends(2);
+  std::thread output_reader([&] {
+    read_stream(child->standard_output(), queue);
+    stream_ends.one_ended();
+  });
+  std::thread error_reader([&] {
+    read_stream(child->standard_error(), queue);
+    stream_ends.one_ended();
+  });
   std::thread waiter([&] {
     std::optional<int> exit_code;
     std::string wait_error;
     bool waited = child->wait(exit_code, wait_error);
+    // A process that the tool started may hold the streams open after the tool has ended:
+    // they get a bounded wait, then only what they hold is read.
+    if (waited && !stream_ends.wait_for(options_.streams_after_exit)) child->stop_reading();
     // The end is told only after both streams have ended, so it is always the last line.
     output_reader.join();
     error_reader.join();
     if (waited) {
       queue.push({ToolEvent::Kind::Terminated, {}, exit_code});
     } else {
-      queue.push({ToolEvent::Kind::Error, std::move(wait_error), std::nullopt});
+      queue.push({ToolEvent::Kind::Output, {{OutputItem::Kind::Error, std::move(wait_error)}}, std::nullopt});
     }
     queue.close();
   });
 
   while (auto event = queue.pop()) {
-    if (event->kind != ToolEvent::Kind::Terminated) {
-      write_raw(options_.relay, event->text);
-      emit(emitter, event->text);
+    if (event->kind == ToolEvent::Kind::Output) {
+      relay_items(event->items, options_.relay, emitter);
       continue;
     }
     const int code = event->exit_code.value_or(-1);

@@ -28,6 +28,9 @@ class ToolRunner {
     // The tool's path, or nothing when it cannot be formed.
     std::function<std::optional<std::filesystem::path>()> tool_path;
     std::chrono::milliseconds start_delay{1000};
+    // How long the run waits for the tool's streams once the tool itself has ended (a
+    // process it started may hold them open); then it reads what they hold and ends.
+    std::chrono::milliseconds streams_after_exit{2000};
     std::FILE* diagnostics = stdout;  // "Received args: ...", "Terminated with status: ..."
     std::FILE* relay = stderr;        // every relayed line, unchanged
   };

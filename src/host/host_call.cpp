@@ -1,15 +1,32 @@
 #include "host/host_call.h"
 
-#include <cmath>
-
 #include "host/host_core.h"
 
 namespace quarn::host {
-namespace {
 
-bool given(Json::const_iterator found, const Json& args) { return found != args.end() && !found->is_null(); }
-
-}  // namespace
+Arguments host_arguments(const Json& args, const std::string& op) {
+  return Arguments(args, [op](const ArgumentFault& fault) {
+    std::string wanted;
+    switch (fault.expected) {
+      case ArgumentKind::String:
+        wanted = "a string";
+        break;
+      case ArgumentKind::StringList:
+        wanted = "a list of strings";
+        break;
+      case ArgumentKind::Object:
+        wanted = "an object";
+        break;
+      case ArgumentKind::List:
+        wanted = "a list";
+        break;
+      case ArgumentKind::Number:
+        wanted = "a positive number";
+        break;
+    }
+    return op + ": argument " + fault.name + " must be " + wanted;
+  });
+}
 
 void answer_page(PageReply& reply, const CommandResult& result) {
   if (result.ok()) {
@@ -22,80 +39,37 @@ void answer_page(PageReply& reply, const CommandResult& result) {
 
 HostCall::HostCall(HostCore& core, WindowId caller, const std::string& op, const Json& args,
                    std::unique_ptr<PageReply> reply)
-    : core(core), caller(caller), op(op), args(args), reply_(std::move(reply)) {}
+    : core(core), caller(caller), op(op), args(args), reader_(host_arguments(args, op)), reply_(std::move(reply)) {}
 
-std::optional<std::string> HostCall::string(const char* name) {
-  auto found = args.find(name);
-  if (found == args.end() || !found->is_string()) {
-    reject(op + ": argument " + name + " must be a string");
-    return std::nullopt;
-  }
-  return found->get<std::string>();
-}
+std::optional<std::string> HostCall::string(const char* name) { return checked(reader_.string(name)); }
 
 bool HostCall::optional_string(const char* name, std::string& into) {
-  auto found = args.find(name);
-  if (!given(found, args)) return true;
-  if (!found->is_string()) {
-    reject(op + ": argument " + name + " must be a string");
-    return false;
-  }
-  into = found->get<std::string>();
-  return true;
+  auto given = checked(reader_.optional_string(name));
+  if (given && *given) into = std::move(**given);
+  return given.has_value();
 }
 
-std::optional<std::vector<std::string>> HostCall::strings(const char* name) {
-  auto found = args.find(name);
-  std::vector<std::string> values;
-  bool fits = found != args.end() && found->is_array();
-  for (auto item = fits ? found->begin() : Json::const_iterator(); fits && item != found->end(); ++item) {
-    fits = item->is_string();
-    if (fits) values.push_back(item->get<std::string>());
-  }
-  if (!fits) {
-    reject(op + ": argument " + name + " must be a list of strings");
-    return std::nullopt;
-  }
-  return values;
-}
+std::optional<std::vector<std::string>> HostCall::strings(const char* name) { return checked(reader_.strings(name)); }
 
 std::optional<int> HostCall::size(const char* name, int fallback) {
-  auto found = args.find(name);
-  if (!given(found, args)) return fallback;
-  if (found->is_number()) {
-    double value = found->get<double>();
-    if (std::isfinite(value) && value >= 1 && value <= 100000) return static_cast<int>(std::lround(value));
-  }
-  reject(op + ": argument " + name + " must be a positive number");
-  return std::nullopt;
+  return checked(reader_.optional_number(name, fallback, 1, 100000));
 }
 
-bool HostCall::flag(const char* name) const {
-  auto found = args.find(name);
-  return found != args.end() && found->is_boolean() && found->get<bool>();
-}
+bool HostCall::flag(const char* name) const { return reader_.flag(name); }
 
-Json HostCall::value(const char* name) const {
-  auto found = args.find(name);
-  return found == args.end() ? Json() : *found;
-}
+Json HostCall::value(const char* name) const { return reader_.value(name); }
 
 std::optional<std::vector<FileFilter>> HostCall::filters(const char* name) {
-  auto found = args.find(name);
+  auto list = checked(reader_.optional_list(name));
+  if (!list) return std::nullopt;
   std::vector<FileFilter> filters;
-  if (!given(found, args)) return filters;
-  if (!found->is_array()) {
-    reject(op + ": argument " + name + " must be a list");
-    return std::nullopt;
-  }
-  for (const Json& entry : *found) {
+  for (const Json& entry : *list) {
     if (!entry.is_object()) continue;
+    Arguments filter_arguments = host_arguments(entry, op);
     FileFilter filter;
-    if (auto given_name = entry.find("name"); given_name != entry.end() && given_name->is_string()) {
-      filter.name = given_name->get<std::string>();
-    }
-    if (auto extensions = entry.find("extensions"); extensions != entry.end() && extensions->is_array()) {
-      for (const Json& extension : *extensions) {
+    if (Json given = filter_arguments.value("name"); given.is_string()) filter.name = given.get<std::string>();
+    if (Json extensions = filter_arguments.value("extensions"); extensions.is_array()) {
+      for (const Json& extension : extensions) {
         if (extension.is_string()) filter.extensions.push_back(extension.get<std::string>());
       }
     }

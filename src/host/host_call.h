@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/arguments.h"
 #include "bridge/command.h"
 #include "host/host_engine.h"
 
@@ -14,9 +15,14 @@ namespace quarn::host {
 // Sends `result` to the page: the value as JSON text, or the error.
 void answer_page(PageReply& reply, const CommandResult& result);
 
+// The reader of a host operation's arguments, with the host texts: "window.create:
+// argument label must be a string", "... width must be a positive number", "path.join:
+// argument parts must be a list of strings".
+Arguments host_arguments(const Json& args, const std::string& op);
+
 // One host operation being answered: who asked, what, and the promise the page waits on.
-// The argument reads answer the page with the error when an argument does not fit, and
-// then give nothing; an operation just returns.
+// The argument reads (through host_arguments) answer the page with the error when an
+// argument does not fit, and then give nothing; an operation just returns.
 class HostCall {
  public:
   HostCall(HostCore& core, WindowId caller, const std::string& op, const Json& args, std::unique_ptr<PageReply> reply);
@@ -49,6 +55,15 @@ class HostCall {
   std::uint64_t hold();
 
  private:
+  // The value of `read`, or nothing after answering its error.
+  template <typename T>
+  std::optional<T> checked(Result<T> read) {
+    if (read) return std::move(read).value();
+    reject(read.error());
+    return std::nullopt;
+  }
+
+  Arguments reader_;
   std::unique_ptr<PageReply> reply_;
 };
 

@@ -1,5 +1,7 @@
 #include "host/wire_message.h"
 
+#include "text/strict_json.h"
+
 namespace quarn::host {
 namespace {
 
@@ -13,30 +15,6 @@ std::optional<Json> argument_object(const Json& message, const std::string& what
   return *found;
 }
 
-// True when arrays and objects in `text` nest deeper than `bound`. Brackets inside
-// strings do not count; ill-formed text is left for the parser to refuse.
-bool nests_deeper_than(std::string_view text, std::size_t bound) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > bound) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 WireMessage read_wire_message(std::string_view text) {
@@ -44,12 +22,11 @@ WireMessage read_wire_message(std::string_view text) {
     return RefusedMessage{"unsupported message: larger than " + std::to_string(kMaxPageMessageBytes >> 20) + " MiB (" +
                           std::to_string(text.size()) + " bytes)"};
   }
-  if (nests_deeper_than(text, kMaxPageMessageDepth)) {
-    return RefusedMessage{"unsupported message: nested deeper than " + std::to_string(kMaxPageMessageDepth) +
-                          " levels"};
-  }
-  Json message = Json::parse(text, nullptr, false);
-  return parse_wire_message(message.is_discarded() ? Json() : message);
+  if (text.empty()) return parse_wire_message(Json());  // nothing JSON could hold
+  // Bounded in depth: a deeper message is refused while it is read, never built.
+  auto message = parse_strict_json(text);
+  if (!message) return RefusedMessage{"unsupported message: " + message.error()};
+  return parse_wire_message(*message);
 }
 
 WireMessage parse_wire_message(const Json& message) {

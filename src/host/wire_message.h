@@ -9,12 +9,10 @@
 
 namespace quarn::host {
 
-// Bounds on one message posted by a page. The size leaves room for the largest message the
-// interface sends (a saved log of 200,000 long lines is far below it); the depth is far
-// beyond any message it builds, and keeps the copying and writing of a message, which
-// recurse once per level, away from the end of the stack.
+// The largest message a page may post: room for the largest the interface sends (a saved
+// log of 200,000 long lines is far below it). Its nesting is bounded as every JSON reading
+// is (kMaxJsonDepth, text/strict_json.h).
 inline constexpr std::size_t kMaxPageMessageBytes = 128 * 1024 * 1024;
-inline constexpr std::size_t kMaxPageMessageDepth = 256;
 
 // {kind: "invoke", cmd, args}: a backend command.
 struct InvokeMessage {
@@ -34,9 +32,10 @@ struct RefusedMessage {
 
 using WireMessage = std::variant<InvokeMessage, HostMessage, RefusedMessage>;
 
-// Reads a message posted by a page, given as JSON text: a message larger or nested deeper
-// than the bounds above is refused before it is parsed; so is anything that is not a
-// well-formed invoke or host message, each with the error text the page receives.
+// Reads a message posted by a page, given as JSON text: a message larger than the bound is
+// refused before it is parsed, one nested deeper than kMaxJsonDepth while it is parsed;
+// so is anything that is not a well-formed invoke or host message, each with the error
+// text the page receives.
 WireMessage read_wire_message(std::string_view text);
 
 // Sorts a message that is already parsed.

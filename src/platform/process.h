@@ -12,14 +12,25 @@ namespace quarn::platform {
 // One end of a pipe from a child: blocking reads until end of stream.
 class PipeReader {
  public:
+  // What read() answers once reading was stopped (ChildProcess::stop_reading) and the
+  // bytes that the pipe held at that moment have been read.
+  static constexpr long kStopped = -2;
+
   virtual ~PipeReader() = default;
-  // Bytes read (> 0), 0 at end of stream, or -1 with `error` set to the system's text.
+  // Bytes read (> 0), 0 at end of stream, kStopped, or -1 with `error` set to the
+  // system's text.
   virtual long read(char* buffer, std::size_t size, std::string& error) = 0;
 };
 
 // A started child process with piped standard input, output and error, no console
 // window, and the application's working directory and environment. Destroying it closes
 // the standard-input pipe and the handles; it never ends the process.
+//
+// The child and whatever it starts end when the application dies, however it dies: on
+// Linux a guard process named "quarn-guard" starts the child in a process group of its
+// own and ends that group once the application is gone; on Windows the child runs in a
+// job object that is ended when the application's last handle to it closes. Once the
+// child itself has ended, what it started runs on unguarded.
 class ChildProcess {
  public:
   virtual ~ChildProcess() = default;
@@ -28,6 +39,11 @@ class ChildProcess {
   // Closes the pipe that feeds the child's standard input (the child then reads end of
   // stream); the process and its output pipes are not touched.
   virtual void close_standard_input() = 0;
+  // Makes both output readers stop waiting for more: each still reads what its pipe
+  // holds now (and sees a real end of stream), then answers PipeReader::kStopped. For a
+  // pipe that a process started by the child holds open after the child has ended.
+  // Callable from any thread, also while a read is blocked.
+  virtual void stop_reading() = 0;
   // Blocks until the process has ended. The exit code, or nothing when the process was
   // ended by a signal; false with `error` set when waiting failed.
   virtual bool wait(std::optional<int>& exit_code, std::string& error) = 0;

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/process_guard_linux.h"
 
 extern char** environ;
 
@@ -77,6 +79,9 @@ bool make_pipe(Fd& read_end, Fd& write_end, std::string& error) {
 // the registry, so end_all_children() can never signal a recycled pid.
 struct ChildState {
   pid_t pid = -1;
+  // For a guarded child (start_child): the application's end of the guard's lifeline.
+  // Closing it makes the guard end the child's process group.
+  Fd lifeline;
   std::mutex mutex;
   std::condition_variable reaped_cv;
   bool reaped = false;
@@ -113,6 +118,7 @@ bool take_from_registry(const std::shared_ptr<ChildState>& state) {
 
 void record_reaped(ChildState& state, bool ok, int status, std::string error) {
   std::lock_guard lock(state.mutex);
+  state.lifeline.reset();  // the guard has ended; its group, if any is left, runs on
   state.reaped = true;
   state.reap_failed = !ok;
   state.status = status;
@@ -205,27 +211,64 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
-class FdReader final : public PipeReader {
+long read_now(int fd, char* buffer, std::size_t size, std::string& error) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR) continue;
+    error = system_text(errno);
+    return -1;
+  }
+}
+
+// Reads a child's output pipe until its end, or until `stop_fd` (the read end of a pipe
+// whose write end closes to stop the readers) reports a hang-up: from then on only the
+// bytes that the pipe held at that moment are read.
+class StoppableReader final : public PipeReader {
  public:
-  explicit FdReader(Fd fd) : fd_(std::move(fd)) {}
+  StoppableReader(Fd fd, int stop_fd) : fd_(std::move(fd)), stop_fd_(stop_fd) {}
+
   long read(char* buffer, std::size_t size, std::string& error) override {
-    for (;;) {
-      ssize_t n = ::read(fd_.get(), buffer, size);
-      if (n >= 0) return static_cast<long>(n);
-      if (errno == EINTR) continue;
-      error = system_text(errno);
-      return -1;
+    if (!stopping_) {
+      pollfd watched[2] = {{fd_.get(), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+      while (::poll(watched, 2, -1) < 0) {
+        if (errno != EINTR) {
+          error = system_text(errno);
+          return -1;
+        }
+      }
+      if (watched[1].revents == 0) return read_now(fd_.get(), buffer, size, error);
+      stopping_ = true;
+      int held = 0;
+      left_ = ::ioctl(fd_.get(), FIONREAD, &held) == 0 && held > 0 ? static_cast<std::size_t>(held) : 0;
     }
+    if (left_ > 0) {
+      long n = read_now(fd_.get(), buffer, std::min(size, left_), error);
+      if (n > 0) left_ -= static_cast<std::size_t>(n);
+      return n;
+    }
+    // A stream whose writers have all gone has really ended.
+    pollfd own = {fd_.get(), POLLIN, 0};
+    if (::poll(&own, 1, 0) == 1 && (own.revents & POLLHUP) != 0 && (own.revents & POLLIN) == 0) return 0;
+    return kStopped;
   }
 
  private:
   Fd fd_;
+  int stop_fd_;
+  bool stopping_ = false;
+  std::size_t left_ = 0;  // bytes still to read once stopping
 };
 
 class PosixChild final : public ChildProcess {
  public:
-  PosixChild(std::shared_ptr<ChildState> state, Fd input, Fd output, Fd errors)
-      : state_(std::move(state)), input_(std::move(input)), output_(std::move(output)), errors_(std::move(errors)) {}
+  PosixChild(std::shared_ptr<ChildState> state, Fd input, Fd output, Fd errors, Fd stop_read, Fd stop_write)
+      : state_(std::move(state)),
+        input_(std::move(input)),
+        stop_read_(std::move(stop_read)),
+        stop_write_(std::move(stop_write)),
+        output_(std::move(output), stop_read_.get()),
+        errors_(std::move(errors), stop_read_.get()) {}
 
   ~PosixChild() override {
     input_.reset();
@@ -238,6 +281,11 @@ class PosixChild final : public ChildProcess {
   PipeReader& standard_output() override { return output_; }
   PipeReader& standard_error() override { return errors_; }
   void close_standard_input() override { input_.reset(); }
+
+  void stop_reading() override {
+    std::lock_guard lock(stop_mutex_);
+    stop_write_.reset();
+  }
 
   bool wait(std::optional<int>& exit_code, std::string& error) override {
     waited_ = true;
@@ -254,29 +302,27 @@ class PosixChild final : public ChildProcess {
  private:
   std::shared_ptr<ChildState> state_;
   Fd input_;
-  FdReader output_;
-  FdReader errors_;
+  std::mutex stop_mutex_;
+  Fd stop_read_;
+  Fd stop_write_;
+  StoppableReader output_;
+  StoppableReader errors_;
   bool waited_ = false;
 };
 
 struct StartedChild {
   std::shared_ptr<ChildState> state;
-  Fd input;
   Fd output;
   Fd errors;
 };
 
-// Starts a child with the given standard input (a pipe when `pipe_input`, else the
-// application's own) and piped output and error. The child is in the registry on return.
-bool start_piped(const std::string& program, const std::vector<std::string>& args, bool search_path, bool pipe_input,
+// Starts a program to run to its end: the application's own standard input, piped output
+// and error. The child is in the registry on return.
+bool start_piped(const std::string& program, const std::vector<std::string>& args, bool search_path,
                  StartedChild& started, std::string& error) {
-  Fd in_read, in_write, out_read, out_write, err_read, err_write;
-  if ((pipe_input && !make_pipe(in_read, in_write, error)) || !make_pipe(out_read, out_write, error) ||
-      !make_pipe(err_read, err_write, error)) {
-    return false;
-  }
+  Fd out_read, out_write, err_read, err_write;
+  if (!make_pipe(out_read, out_write, error) || !make_pipe(err_read, err_write, error)) return false;
   SpawnSetup setup;
-  if (pipe_input) setup.dup_onto(in_read.get(), 0);
   setup.dup_onto(out_write.get(), 1);
   setup.dup_onto(err_write.get(), 2);
 
@@ -291,7 +337,6 @@ bool start_piped(const std::string& program, const std::vector<std::string>& arg
   }
   registry().push_back(state);
   started.state = std::move(state);
-  started.input = std::move(in_write);
   started.output = std::move(out_read);
   started.errors = std::move(err_read);
   return true;
@@ -301,10 +346,34 @@ bool start_piped(const std::string& program, const std::vector<std::string>& arg
 
 std::unique_ptr<ChildProcess> start_child(const std::filesystem::path& program, const std::vector<std::string>& args,
                                           std::string& error) {
-  StartedChild started;
-  if (!start_piped(program.string(), args, false, true, started, error)) return nullptr;
-  return std::make_unique<PosixChild>(std::move(started.state), std::move(started.input), std::move(started.output),
-                                      std::move(started.errors));
+  Fd in_read, in_write, out_read, out_write, err_read, err_write, life_read, life_write, stop_read, stop_write;
+  if (!make_pipe(in_read, in_write, error) || !make_pipe(out_read, out_write, error) ||
+      !make_pipe(err_read, err_write, error) || !make_pipe(life_read, life_write, error) ||
+      !make_pipe(stop_read, stop_write, error)) {
+    return nullptr;
+  }
+  const std::string path = program.string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  GuardedStart start{path.c_str(), argv.data(), in_read.get(), out_write.get(), err_write.get(), life_read.get()};
+
+  auto state = std::make_shared<ChildState>();
+  {
+    // Registration and start under one lock, as in start_piped.
+    std::lock_guard lock(registry_mutex);
+    int error_number = 0;
+    state->pid = start_guarded(start, error_number);
+    if (state->pid < 0) {
+      error = system_text(error_number);
+      return nullptr;
+    }
+    state->lifeline = std::move(life_write);
+    registry().push_back(state);
+  }
+  return std::make_unique<PosixChild>(std::move(state), std::move(in_write), std::move(out_read), std::move(err_read),
+                                      std::move(stop_read), std::move(stop_write));
 }
 
 void end_all_children() {
@@ -312,8 +381,16 @@ void end_all_children() {
   {
     std::lock_guard lock(registry_mutex);
     taken.swap(registry());
-    // Still unreaped, so each pid is still ours.
-    for (const auto& state : taken) ::kill(state->pid, SIGKILL);
+    // Still unreaped, so each pid is still ours. A guard ends its child's whole group
+    // once its lifeline closes.
+    for (const auto& state : taken) {
+      std::lock_guard state_lock(state->mutex);
+      if (state->lifeline.get() >= 0) {
+        state->lifeline.reset();
+      } else {
+        ::kill(state->pid, SIGKILL);
+      }
+    }
   }
   for (const auto& state : taken) reap_now(*state);
 }
@@ -321,7 +398,7 @@ void end_all_children() {
 CompletedProcess run_to_completion(const std::string& program, const std::vector<std::string>& args) {
   CompletedProcess completed;
   StartedChild started;
-  if (!start_piped(program, args, program.find('/') == std::string::npos, false, started, completed.error)) {
+  if (!start_piped(program, args, program.find('/') == std::string::npos, started, completed.error)) {
     return completed;
   }
   completed.started = true;

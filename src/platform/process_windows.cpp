@@ -54,22 +54,53 @@ bool make_pipe(Handle& read_end, Handle& write_end, std::string& error) {
   return true;
 }
 
+bool set_kill_on_close(HANDLE job, bool kill) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = kill ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+  return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0;
+}
+
+// A started child: its process and, for a child of start_child, the job object that holds
+// it and everything it starts. Only the application's death (or end_all_children) ends
+// the job; releasing it here lets what is in it run on.
+struct LiveChild {
+  Handle process;
+  Handle job;
+  ~LiveChild() { release_job(); }
+  void release_job() {
+    if (job) set_kill_on_close(job.get(), false);
+    job.reset();
+  }
+};
+
 // Children that may still run, each with a handle of our own, so a handle never names a
 // recycled process id. Entries go when waited for, or when found ended at the next start.
 std::mutex registry_mutex;
-std::vector<std::shared_ptr<Handle>>& registry() {
-  static std::vector<std::shared_ptr<Handle>> live;
+std::vector<std::shared_ptr<LiveChild>>& registry() {
+  static std::vector<std::shared_ptr<LiveChild>> live;
   return live;
 }
 
 void prune_ended_locked() {
   auto& live = registry();
-  std::erase_if(live, [](const std::shared_ptr<Handle>& h) { return WaitForSingleObject(h->get(), 0) == WAIT_OBJECT_0; });
+  std::erase_if(live, [](const std::shared_ptr<LiveChild>& child) {
+    return WaitForSingleObject(child->process.get(), 0) == WAIT_OBJECT_0;
+  });
 }
 
-void forget(const std::shared_ptr<Handle>& process) {
+// A job that ends every process in it when its last handle closes: the application's,
+// when it exits or dies. Nothing when the system refuses one.
+Handle make_kill_on_close_job() {
+  Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (job && !set_kill_on_close(job.get(), true)) job.reset();
+  return job;
+}
+
+// The child has ended: it leaves the registry, and what it started runs on unguarded.
+void forget(const std::shared_ptr<LiveChild>& child) {
   std::lock_guard lock(registry_mutex);
-  std::erase(registry(), process);
+  std::erase(registry(), child);
+  child->release_job();
 }
 
 // One CreateProcessW at a time while a child's pipe ends are inheritable: the ends are
@@ -113,8 +144,7 @@ bool create_process(const wchar_t* application, std::wstring command_line, DWORD
     std::vector<HANDLE> list;
     for (int i = 0; i < 3; ++i) {
       HANDLE copy = nullptr;
-      if (originals[i] != nullptr &&
-          DuplicateHandle(self, originals[i], self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+      if (originals[i] != nullptr && DuplicateHandle(self, originals[i], self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
         inheritable[i] = Handle(copy);
         list.push_back(copy);
       }
@@ -155,64 +185,140 @@ HANDLE own_standard_input() {
   return input == INVALID_HANDLE_VALUE ? nullptr : input;
 }
 
+// Reads a child's output pipe until its end, or until stop(): a read in progress is
+// cancelled, and from then on only the bytes that the pipe held at that moment are read.
 class HandleReader final : public PipeReader {
  public:
   explicit HandleReader(Handle handle) : handle_(std::move(handle)) {}
+
   long read(char* buffer, std::size_t size, std::string& error) override {
     DWORD wanted = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size);
+    while (!begin_read()) {
+      if (!stopping_) {
+        stopping_ = true;
+        DWORD held = 0;
+        left_ = PeekNamedPipe(handle_.get(), nullptr, 0, nullptr, &held, nullptr) ? held : 0;
+      }
+      if (left_ == 0) {
+        // A stream whose writers have all gone has really ended.
+        DWORD held = 0;
+        if (!PeekNamedPipe(handle_.get(), nullptr, 0, nullptr, &held, nullptr) && GetLastError() == ERROR_BROKEN_PIPE) {
+          return 0;
+        }
+        return kStopped;
+      }
+      DWORD got = 0;
+      if (!ReadFile(handle_.get(), buffer, wanted < left_ ? wanted : left_, &got, nullptr))
+        return ended_or_failed(error);
+      left_ -= got;
+      if (got > 0) return static_cast<long>(got);
+    }
     for (;;) {
       DWORD got = 0;
-      if (ReadFile(handle_.get(), buffer, wanted, &got, nullptr)) {
-        // A zero-byte write by the child is no end of stream; only a broken pipe is.
-        if (got == 0) continue;
-        return static_cast<long>(got);
-      }
+      BOOL ok = ReadFile(handle_.get(), buffer, wanted, &got, nullptr);
       DWORD code = GetLastError();
-      if (code == ERROR_BROKEN_PIPE) return 0;
-      error = system_error_text(code);
-      return -1;
+      if (ok && got > 0) return end_read(static_cast<long>(got));
+      // A zero-byte write by the child is no end of stream; only a broken pipe is.
+      if (ok) continue;
+      if (code == ERROR_OPERATION_ABORTED) {
+        end_read(0);
+        return read(buffer, size, error);  // cancelled by stop(): read what is held
+      }
+      end_read(0);
+      SetLastError(code);
+      return ended_or_failed(error);
     }
   }
-  HANDLE get() const { return handle_.get(); }
+
+  // Wakes a blocked read and makes further reads take only what the pipe holds now.
+  void stop() {
+    std::unique_lock lock(mutex_);
+    stopped_ = true;
+    // The cancel may come just before the read has begun: repeat until the reader is out.
+    while (reading_) {
+      CancelSynchronousIo(reader_thread_.get());
+      lock.unlock();
+      Sleep(10);
+      lock.lock();
+    }
+  }
 
  private:
+  // Whether to read normally; false once stopped.
+  bool begin_read() {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return false;
+    if (reader_id_ != GetCurrentThreadId()) {
+      HANDLE self = nullptr;
+      DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+      reader_thread_ = Handle(self);
+      reader_id_ = GetCurrentThreadId();
+    }
+    reading_ = true;
+    return true;
+  }
+  long end_read(long result) {
+    std::lock_guard lock(mutex_);
+    reading_ = false;
+    return result;
+  }
+  static long ended_or_failed(std::string& error) {
+    DWORD code = GetLastError();
+    if (code == ERROR_BROKEN_PIPE) return 0;
+    error = system_error_text(code);
+    return -1;
+  }
+
   Handle handle_;
+  std::mutex mutex_;
+  Handle reader_thread_;  // the thread that reads, for cancelling its read
+  DWORD reader_id_ = 0;
+  bool reading_ = false;
+  bool stopped_ = false;
+  bool stopping_ = false;  // touched by the reading thread only
+  DWORD left_ = 0;
 };
 
 class WindowsChild final : public ChildProcess {
  public:
-  WindowsChild(std::shared_ptr<Handle> process, Handle input, Handle output, Handle errors)
-      : process_(std::move(process)), input_(std::move(input)), output_(std::move(output)), errors_(std::move(errors)) {}
+  WindowsChild(std::shared_ptr<LiveChild> child, Handle input, Handle output, Handle errors)
+      : child_(std::move(child)), input_(std::move(input)), output_(std::move(output)), errors_(std::move(errors)) {}
 
   PipeReader& standard_output() override { return output_; }
   PipeReader& standard_error() override { return errors_; }
   void close_standard_input() override { input_.reset(); }
+  void stop_reading() override {
+    output_.stop();
+    errors_.stop();
+  }
 
   bool wait(std::optional<int>& exit_code, std::string& error) override {
-    if (WaitForSingleObject(process_->get(), INFINITE) != WAIT_OBJECT_0) {
+    HANDLE process = child_->process.get();
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) {
       error = last_error_text();
       return false;
     }
     DWORD code = 0;
-    if (!GetExitCodeProcess(process_->get(), &code)) {
+    if (!GetExitCodeProcess(process, &code)) {
       error = last_error_text();
       return false;
     }
-    forget(process_);
+    forget(child_);
     // NTSTATUS codes of a crash (0xC0000005) read as negative numbers.
     exit_code = static_cast<int>(code);
     return true;
   }
 
  private:
-  std::shared_ptr<Handle> process_;
+  std::shared_ptr<LiveChild> child_;
   Handle input_;
   HandleReader output_;
   HandleReader errors_;
 };
 
 struct PipedChild {
-  std::shared_ptr<Handle> process;
+  std::shared_ptr<LiveChild> child;
   Handle input;
   Handle output;
   Handle errors;
@@ -220,9 +326,11 @@ struct PipedChild {
 
 // Starts a child without a console window, its output and error on pipes and its input
 // on a pipe (`pipe_input`) or the application's own. A null `application` lets
-// CreateProcessW search for the command line's first word (PATH included).
+// CreateProcessW search for the command line's first word (PATH included). With `in_job`
+// the child runs in a job of its own before it runs any code, so everything it starts
+// joins that job, which ends with the application.
 bool start_piped(const wchar_t* application, const std::string& program, const std::vector<std::string>& args,
-                 bool pipe_input, PipedChild& started, std::string& error) {
+                 bool pipe_input, bool in_job, PipedChild& started, std::string& error) {
   Handle in_read, in_write, out_read, out_write, err_read, err_write;
   if ((pipe_input && !make_pipe(in_read, in_write, error)) || !make_pipe(out_read, out_write, error) ||
       !make_pipe(err_read, err_write, error)) {
@@ -232,12 +340,19 @@ bool start_piped(const wchar_t* application, const std::string& program, const s
   Created created;
   std::lock_guard lock(registry_mutex);
   prune_ended_locked();
-  if (!create_process(application, to_wide(windows_command_line(program, args)), CREATE_NO_WINDOW, &handles, created,
-                      error)) {
+  const DWORD flags = CREATE_NO_WINDOW | (in_job ? CREATE_SUSPENDED : 0);
+  if (!create_process(application, to_wide(windows_command_line(program, args)), flags, &handles, created, error)) {
     return false;
   }
-  started.process = std::make_shared<Handle>(std::move(created.process));
-  registry().push_back(started.process);
+  started.child = std::make_shared<LiveChild>();
+  if (in_job) {
+    // Where the system refuses a job the child still runs, unguarded.
+    Handle job = make_kill_on_close_job();
+    if (job && AssignProcessToJobObject(job.get(), created.process.get())) started.child->job = std::move(job);
+    ResumeThread(created.thread.get());
+  }
+  started.child->process = std::move(created.process);
+  registry().push_back(started.child);
   started.input = std::move(in_write);
   started.output = std::move(out_read);
   started.errors = std::move(err_read);
@@ -252,25 +367,32 @@ std::unique_ptr<ChildProcess> start_child(const std::filesystem::path& program, 
                                           std::string& error) {
   PipedChild started;
   const std::wstring& application = program.native();
-  if (!start_piped(application.c_str(), to_utf8(application), args, true, started, error)) return nullptr;
-  return std::make_unique<WindowsChild>(std::move(started.process), std::move(started.input),
-                                        std::move(started.output), std::move(started.errors));
+  if (!start_piped(application.c_str(), to_utf8(application), args, true, true, started, error)) return nullptr;
+  return std::make_unique<WindowsChild>(std::move(started.child), std::move(started.input), std::move(started.output),
+                                        std::move(started.errors));
 }
 
 void end_all_children() {
-  std::vector<std::shared_ptr<Handle>> taken;
+  std::vector<std::shared_ptr<LiveChild>> taken;
   {
     std::lock_guard lock(registry_mutex);
     taken.swap(registry());
+    // Under the lock: a child that ends now releases its job in forget().
+    for (const auto& child : taken) {
+      if (child->job) {
+        TerminateJobObject(child->job.get(), 1);
+      } else {
+        TerminateProcess(child->process.get(), 1);
+      }
+    }
   }
-  for (const auto& process : taken) TerminateProcess(process->get(), 1);
-  for (const auto& process : taken) WaitForSingleObject(process->get(), 5000);
+  for (const auto& child : taken) WaitForSingleObject(child->process.get(), 5000);
 }
 
 CompletedProcess run_to_completion(const std::string& program, const std::vector<std::string>& args) {
   CompletedProcess completed;
   PipedChild started;
-  if (!start_piped(nullptr, program, args, false, started, completed.error)) return completed;
+  if (!start_piped(nullptr, program, args, false, false, started, completed.error)) return completed;
   completed.started = true;
 
   // Standard error on its own thread, so a child that fills one pipe while we read the
@@ -289,14 +411,14 @@ CompletedProcess run_to_completion(const std::string& program, const std::vector
   while ((n = output.read(buffer, sizeof buffer, ignored)) > 0) completed.standard_output.append(buffer, n);
   error_reader.join();
 
-  HANDLE process = started.process->get();
+  HANDLE process = started.child->process.get();
   DWORD code = 0;
   if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) {
     completed.error = last_error_text();
   } else {
     completed.exit_code = static_cast<int>(code);
   }
-  forget(started.process);
+  forget(started.child);
   return completed;
 }
 

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <utility>
 
+#include "text/decoding.h"
+
 namespace quarn {
 namespace {
 
@@ -94,7 +96,8 @@ Result<Json> parse_strict_json(std::string_view text, const JsonWatch& watch) {
   } catch (const Refusal& refusal) {
     return fail(refusal.text);
   } catch (const Json::exception& e) {  // also a number out of range (1e400)
-    return fail(without_exception_tag(e.what()));
+    // The parser quotes the bytes it read last, and may cut a character in two.
+    return fail(decode_utf8_lossy(without_exception_tag(e.what())));
   }
 }
 

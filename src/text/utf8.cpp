@@ -72,7 +72,8 @@ Status check_utf8(std::string_view bytes) {
 bool is_valid_utf8(std::string_view bytes) { return check_utf8(bytes).ok(); }
 
 std::size_t utf8_cut_position(std::string_view bytes, std::size_t limit) {
-  if (limit >= bytes.size()) return limit;
+  // At limit == size the text may end inside a character whose rest is still to come.
+  if (limit > bytes.size()) return limit;
   for (std::size_t back = 1; back <= 3 && back <= limit; ++back) {
     const std::size_t start = limit - back;
     const auto byte = static_cast<unsigned char>(bytes[start]);

@@ -1,3 +1,5 @@
+#include "bridge/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "app/command_table.h"
-#include "bridge/dispatcher.h"
 #include "bridge/worker_pool.h"
 
 namespace quarn {
@@ -37,12 +38,10 @@ class DispatcherTest : public ::testing::Test {
       ++body_runs;
       return args.json();
     }));
-    dispatcher.add(Command::task("fails", [](const Arguments&, CommandContext&) {
-      return CommandResult::failure("the body's own text");
-    }));
-    dispatcher.add(Command::task("throws", [](const Arguments&, CommandContext&) -> CommandResult {
-      throw std::runtime_error("thrown text");
-    }));
+    dispatcher.add(Command::task(
+        "fails", [](const Arguments&, CommandContext&) { return CommandResult::failure("the body's own text"); }));
+    dispatcher.add(Command::task(
+        "throws", [](const Arguments&, CommandContext&) -> CommandResult { throw std::runtime_error("thrown text"); }));
   }
   WorkerPool pool{2};
   Dispatcher dispatcher{pool};
@@ -63,10 +62,16 @@ TEST_F(DispatcherTest, AnswersAndRefusals) {
       {"nope", Json::object(), false, "command nope not found"},
       {"echo", {{"args", Json::array()}}, false, "missing required argument `dirPath` for command `echo`"},
       {"echo", nullptr, false, "missing required argument `dirPath` for command `echo`"},
-      {"echo", {{"dirPath", 5}, {"args", Json::array()}}, false,
-       "invalid argument `dirPath` for command `echo`: [json.exception.type_error.302] type must be string, but is number"},
-      {"echo", {{"dirPath", nullptr}, {"args", Json::array()}}, false,
-       "invalid argument `dirPath` for command `echo`: [json.exception.type_error.302] type must be string, but is null"},
+      {"echo",
+       {{"dirPath", 5}, {"args", Json::array()}},
+       false,
+       "invalid argument `dirPath` for command `echo`: [json.exception.type_error.302] type must be string, but is "
+       "number"},
+      {"echo",
+       {{"dirPath", nullptr}, {"args", Json::array()}},
+       false,
+       "invalid argument `dirPath` for command `echo`: [json.exception.type_error.302] type must be string, but is "
+       "null"},
       {"echo", {{"dirPath", "/x"}, {"args", nullptr}}, false, "invalid argument `args` for command `echo`"},
       {"echo", {{"dirPath", "/x"}, {"args", {"a", 1}}}, false, "invalid argument `args` for command `echo`"},
       {"fails", Json::object(), false, "the body's own text"},

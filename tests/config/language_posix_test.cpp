@@ -12,6 +12,7 @@
 
 #include "config/language.h"
 #include "support/test_files.h"
+#include "support/text_match.h"
 
 namespace quarn {
 namespace {
@@ -105,11 +106,7 @@ TEST_F(LanguageFile, LoadFailuresAreTheFaultsText) {
     put(c.content);
     Result<std::string> answer = load_language(file_);
     EXPECT_FALSE(answer.ok());
-    if (c.error.ends_with('*')) {
-      EXPECT_EQ(text_of(answer).substr(0, c.error.size() - 1), c.error.substr(0, c.error.size() - 1)) << text_of(answer);
-    } else {
-      EXPECT_EQ(text_of(answer), c.error);
-    }
+    EXPECT_TRUE(testing::matches_text(text_of(answer), c.error));
     EXPECT_EQ(content(), c.content);  // never rewritten by a load
   }
 }

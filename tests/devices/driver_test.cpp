@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
 const std::string kCh341 = "USB to Serial Driver (CH341)";
 
-std::string fixture(const std::string& name) { return testing::read_file(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name); }
+std::string fixture(const std::string& name) {
+  return testing::read_file(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name);
+}
 
 TEST(DriverCatalog, Lookup) {
   struct Case {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-
 namespace quarn {
 namespace {
 
 // Hands out one scripted chunk per read: each chunk is the data at hand after a pause.
-// A chunk starting with "!" is a read failure with the rest as the system's text.
+// A chunk starting with "!" is a read failure with the rest as the system's text; "~" is
+// the answer of a reader that was stopped.
 class ChunkReader final : public platform::PipeReader {
  public:
   explicit ChunkReader(std::vector<std::string> chunks) : chunks_(chunks.begin(), chunks.end()) {}
@@ -20,6 +20,7 @@ class ChunkReader final : public platform::PipeReader {
     ++reads;
     if (chunks_.empty()) return 0;
     std::string& chunk = chunks_.front();
+    if (chunk == "~") return platform::PipeReader::kStopped;
     if (!chunk.empty() && chunk[0] == '!') {
       error = chunk.substr(1);
       chunks_.pop_front();
@@ -38,12 +39,21 @@ class ChunkReader final : public platform::PipeReader {
 };
 
 // "L:" marks a line, "E:" an error.
+std::string mark(const OutputItem& item) { return (item.kind == OutputItem::Kind::Line ? "L:" : "E:") + item.text; }
+
 std::vector<std::string> drain(OutputLineReader& reader) {
   std::vector<std::string> items;
-  while (auto item = reader.next()) {
-    items.push_back((item->kind == OutputItem::Kind::Line ? "L:" : "E:") + item->text);
-  }
+  while (auto item = reader.next()) items.push_back(mark(*item));
   return items;
+}
+
+std::vector<std::vector<std::string>> drain_batches(OutputLineReader& reader) {
+  std::vector<std::vector<std::string>> batches;
+  for (auto batch = reader.next_batch(); !batch.empty(); batch = reader.next_batch()) {
+    batches.emplace_back();
+    for (const OutputItem& item : batch) batches.back().push_back(mark(item));
+  }
+  return batches;
 }
 
 TEST(OutputLineReader, SplitsLikeTheToolRelay) {
@@ -71,13 +81,29 @@ TEST(OutputLineReader, SplitsLikeTheToolRelay) {
       {"read failure ends the stream",
        {"a\nheld", "!Input/output error", "never\n"},
        {"L:a\n", "E:Input/output error"}},
+      {"stopped: complete lines stay, the unterminated rest goes", {"a\nb\rheld", "~", "never\n"}, {"L:a\n", "L:b\r"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChunkReader source(c.chunks);
     OutputLineReader reader(source);
     EXPECT_EQ(drain(reader), c.expected);
+
+    // Batches hold the same items in the same order.
+    ChunkReader again(c.chunks);
+    OutputLineReader batching(again);
+    std::vector<std::string> flat;
+    for (const auto& batch : drain_batches(batching)) flat.insert(flat.end(), batch.begin(), batch.end());
+    EXPECT_EQ(flat, c.expected);
   }
+}
+
+TEST(OutputLineReader, ABatchHoldsWhatOneReadCompleted) {
+  ChunkReader source({"a\nb\nc", "d\ne\n", "f", "g\r", "h"});
+  OutputLineReader reader(source);
+  EXPECT_EQ(drain_batches(reader),
+            (std::vector<std::vector<std::string>>{{"L:a\n", "L:b\n"}, {"L:cd\n", "L:e\n"}, {"L:fg\r"}, {"L:h"}}));
+  EXPECT_EQ(source.reads, 6);  // the last one saw the end of the stream
 }
 
 TEST(OutputLineReader, DeliversAtOnceWithoutWaitingForMoreData) {
@@ -104,7 +130,11 @@ TEST(OutputLineReader, CutsUnterminatedOutputAtTheBound) {
       {"across reads", 4, {"ab", "cdef", "g\n"}, {"L:abcd", "L:efg\n"}},
       {"a character straddling the bound stays whole", 8, {"abcdef" + euro + "x"}, {"L:abcdef", "L:" + euro + "x"}},
       {"a character ending at the bound", 9, {"abcdef" + euro + "x"}, {"L:abcdef" + euro, "L:x"}},
+      {"a read ending inside a character at the bound", 8, {"abcdef\xe2\x82", "\xac\n"}, {"L:abcdef", "L:" + euro + "\n"}},
       {"a terminator before the bound wins", 8, {"ab\ncdefghijk"}, {"L:ab\n", "L:cdefghij", "L:k"}},
+      // The same lines as "across reads": the terminator arriving in the same read changes nothing.
+      {"a terminator beyond the bound does not lengthen the line", 4, {"abcdefg\n"}, {"L:abcd", "L:efg\n"}},
+      {"a CR within the bound ends the line when the LF is beyond it", 4, {"ab\rcdef\n"}, {"L:ab\r", "L:cdef", "L:\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

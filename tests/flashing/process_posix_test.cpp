@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -8,12 +9,16 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "process_watch.h"
 #include "support/tool_runs.h"
 
 namespace quarn::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using quarn::testing::alive;
+using quarn::testing::process_name;
+using quarn::testing::process_stat;
 using quarn::testing::TempDir;
 
 std::string read_all(PipeReader& pipe) {
@@ -95,7 +100,8 @@ TEST(StartChild, PipesDoNotLeakIntoOtherChildren) {
   for (const std::string& target : open_descriptor_targets()) {
     if (!before.count(target) && target.rfind("pipe:", 0) == 0) first_pipes.insert(target);
   }
-  EXPECT_EQ(first_pipes.size(), 3u);
+  // Standard input, output and error, the guard's lifeline, and the pipe that stops the readers.
+  EXPECT_EQ(first_pipes.size(), 5u);
 
   auto second = start_child("/bin/sh", {"-c", "for f in /proc/$$/fd/*; do readlink $f; done"}, error);
   ASSERT_TRUE(second) << error;
@@ -131,6 +137,96 @@ TEST(StartChild, EndAllChildrenEndsTheRunningOnes) {
   EXPECT_FALSE(code.has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
   EXPECT_EQ(zombie_children(), 0);
+}
+
+// The child runs under its own name behind a guard that leads the child's process group
+// and is no child of the application's group.
+TEST(StartChild, RunsBehindAGuardThatLeadsItsGroup) {
+  std::string error;
+  auto child = start_child("/bin/sh", {"-c", "echo $$ $PPID; read line; exit 0"}, error);
+  ASSERT_TRUE(child) << error;
+  char buffer[64];
+  long n = child->standard_output().read(buffer, sizeof buffer, error);
+  ASSERT_GT(n, 0) << error;
+  int pid = 0, guard = 0;
+  ASSERT_EQ(std::sscanf(std::string(buffer, n).c_str(), "%d %d", &pid, &guard), 2);
+
+  EXPECT_EQ(process_name(pid), "sh\n");
+  EXPECT_EQ(process_name(guard), "quarn-guard\n");
+  ASSERT_TRUE(process_stat(guard));
+  EXPECT_EQ(process_stat(guard)->ppid, ::getpid());
+  EXPECT_EQ(process_stat(guard)->pgrp, guard);
+  EXPECT_EQ(process_stat(pid)->pgrp, guard);
+
+  child->close_standard_input();
+  std::optional<int> code;
+  ASSERT_TRUE(child->wait(code, error)) << error;
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(alive(guard)) << "the guard ends with its child";
+}
+
+// At application exit the child's whole group ends: also what the child started.
+TEST(StartChild, EndAllChildrenEndsWhatTheChildStarted) {
+  std::string error;
+  auto child = start_child("/bin/sh", {"-c", "sleep 300 & echo $!; wait"}, error);
+  ASSERT_TRUE(child) << error;
+  char buffer[64];
+  long n = child->standard_output().read(buffer, sizeof buffer, error);
+  ASSERT_GT(n, 0) << error;
+  const int grandchild = std::stoi(std::string(buffer, n));
+  ASSERT_TRUE(alive(grandchild));
+
+  end_all_children();
+  std::optional<int> code = 0;
+  ASSERT_TRUE(child->wait(code, error)) << error;
+  EXPECT_FALSE(code.has_value()) << "ended by a signal";
+  for (int i = 0; i < 100 && alive(grandchild); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(alive(grandchild));
+}
+
+// A process that the child started may hold the output pipes after the child has ended:
+// once stopped, a reader reads what the pipe holds and answers kStopped, unless the
+// stream has really ended.
+TEST(StartChild, StoppedReadersReadWhatThePipeHoldsThenStop) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string expected;
+    long last;
+  };
+  TempDir dir;
+  const std::string pid_file = (dir.path() / "grandchild").string();
+  const std::vector<Case> cases = {
+      {"held open by a grandchild", "sleep 300 & echo $! > '" + pid_file + "'; printf held", "held",
+       PipeReader::kStopped},
+      {"really ended", "printf done", "done", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto child = start_child("/bin/sh", {"-c", c.script}, error);
+    ASSERT_TRUE(child) << error;
+    std::optional<int> code;
+    ASSERT_TRUE(child->wait(code, error)) << error;
+    // The reader may already wait when reading is stopped, or only start afterwards.
+    auto read = std::async(std::launch::async, [&] {
+      std::string text;
+      char buffer[64];
+      std::string e;
+      long n;
+      while ((n = child->standard_output().read(buffer, sizeof buffer, e)) > 0) text.append(buffer, n);
+      return std::make_pair(text, n);
+    });
+    std::this_thread::sleep_for(100ms);
+    child->stop_reading();
+    ASSERT_EQ(read.wait_for(20s), std::future_status::ready) << "the reader did not stop";
+    auto [text, last] = read.get();
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(last, c.last);
+    char buffer[8];
+    EXPECT_EQ(child->standard_error().read(buffer, sizeof buffer, error), c.last) << "the other stream stops too";
+  }
+  ::kill(std::stoi(quarn::testing::read_file(pid_file)), SIGKILL);
 }
 
 TEST(StartChild, AChildNobodyWaitsForLeavesNoZombie) {

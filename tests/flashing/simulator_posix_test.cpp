@@ -7,9 +7,9 @@
 
 #include "bridge/json.h"
 #include "flashing/output_line_reader.h"
-#include "text/utf8.h"
 #include "platform/process.h"
 #include "support/test_files.h"
+#include "text/utf8.h"
 
 namespace quarn {
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -65,6 +66,12 @@ TEST_F(ToolRunnerTest, RelaysEveryLineThenTheExitCodeThenAnswers) {
        "echo going; kill -KILL $$",
        {"going\n", "Process terminated, exit code: -1"}},
       {"exit code 255 stays positive", "exit 255", {"Process terminated, exit code: 255"}},
+      {"lines split across reads",
+       "printf 'ab'; sleep 0.3; printf 'c\\nde'; sleep 0.3; printf 'f\\n'",
+       {"abc\n", "def\n", "Process terminated, exit code: 0"}},
+      {"a line longer than one read",
+       "head -c 20000 /dev/zero | tr '\\0' y; echo; echo after",
+       {std::string(20000, 'y') + "\n", "after\n", "Process terminated, exit code: 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,6 +112,92 @@ TEST_F(ToolRunnerTest, PassesArgumentsUnchangedAndWritesTheConsoleLines) {
   EXPECT_EQ(relayed.size(), lines[0].size() + lines[1].size());
   EXPECT_NE(relayed.find(lines[0]), std::string::npos);
   EXPECT_NE(relayed.find(lines[1]), std::string::npos);
+}
+
+// Many lines on both streams: each stream's lines arrive once and in order across many
+// hand-overs, the exit line comes last, and the copy on standard error holds exactly the
+// relayed lines in the order they were emitted.
+TEST_F(ToolRunnerTest, EachStreamKeepsItsOrderAcrossManyHandOvers) {
+  constexpr int kLines = 30000;
+  write_tool(dir.path(), "seq 1 " + std::to_string(kLines) + " | sed 's/^/out /' & seq 1 " + std::to_string(kLines) +
+                             " | sed 's/^/err /' >&2; wait");
+  ToolRunner runner(options());
+  auto recorder = std::make_shared<Recorder>();
+  runner.run({}, recorder, pool, recorder->reply());
+  ASSERT_TRUE(recorder->wait_answer(std::chrono::seconds(60)));
+
+  std::vector<std::string> events = recorder->texts();
+  ASSERT_EQ(events.size(), 2u * kLines + 1);
+  EXPECT_EQ(events.back(), "Process terminated, exit code: 0");
+  int next_out = 1, next_err = 1;
+  std::string relayed;
+  for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+    const std::string& e = events[i];
+    relayed += e;
+    int& next = e.rfind("out ", 0) == 0 ? next_out : next_err;
+    ASSERT_EQ(e.substr(4), std::to_string(next) + "\n") << "event " << i;
+    ++next;
+  }
+  EXPECT_EQ(next_out, kLines + 1);
+  EXPECT_EQ(next_err, kLines + 1);
+  EXPECT_EQ(contents(relay), relayed);
+}
+
+// Holds every emission until opened, like a window that has stopped taking events.
+class GatedEmitter final : public Emitter {
+ public:
+  explicit GatedEmitter(std::shared_ptr<Recorder> target) : target_(std::move(target)) {}
+  void emit(const std::string& event, const Json& payload) override {
+    std::unique_lock lock(mutex_);
+    opened_cv_.wait(lock, [this] { return opened_; });
+    target_->emit(event, payload);
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    opened_ = true;
+    opened_cv_.notify_all();
+  }
+
+ private:
+  std::shared_ptr<Recorder> target_;
+  std::mutex mutex_;
+  std::condition_variable opened_cv_;
+  bool opened_ = false;
+};
+
+// A stalled receiver stalls the tool: its writes block once the pipe, the one queued
+// event and the one being relayed are full, and nothing piles up in between.
+TEST_F(ToolRunnerTest, AStalledReceiverStallsTheTool) {
+  constexpr int kLines = 3000;  // of 1000 bytes: far more than the pipe and the queue hold
+  std::filesystem::path count = dir.path() / "count";
+  write_tool(dir.path(), "line=$(head -c 999 /dev/zero | tr '\\0' z); i=0; while [ $i -lt " + std::to_string(kLines) +
+                             " ]; do i=$((i+1)); printf '%s\\n' \"$line\"; echo $i > '" + count.string() + "'; done");
+  ToolRunner runner(options());
+  auto recorder = std::make_shared<Recorder>();
+  auto gate = std::make_shared<GatedEmitter>(recorder);
+  runner.run({}, gate, pool, recorder->reply());
+
+  // Wait until the tool has stopped getting further (or has ended, which fails below).
+  auto written = [&] {
+    std::string text = testing::read_file(count);
+    return text.empty() ? 0 : std::stoi(text);
+  };
+  int last = -1, same = 0;
+  for (int polls = 0; polls < 600 && same < 4; ++polls) {
+    std::this_thread::sleep_for(100ms);
+    int now = written();
+    same = now == last && now > 0 ? same + 1 : 0;
+    last = now;
+  }
+  EXPECT_LT(last, 400) << "the tool wrote on while nothing was taken";
+  EXPECT_TRUE(recorder->answers().empty());
+
+  gate->open();
+  ASSERT_TRUE(recorder->wait_answer(std::chrono::seconds(60)));
+  std::vector<std::string> events = recorder->texts();
+  ASSERT_EQ(events.size(), kLines + 1u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), std::string(999, 'z') + "\n"), kLines);
+  EXPECT_EQ(events.back(), "Process terminated, exit code: 0");
 }
 
 TEST(DebugList, QuotesAndEscapes) {

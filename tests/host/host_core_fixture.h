@@ -27,14 +27,14 @@ class HostCoreFixture : public ::testing::Test {
 
   HostCoreFixture() : dispatcher_(pool_) {
     dispatcher_.add(Command::answered_at_once("version", [] { return CommandResult::success("1.2.0"); }));
-    dispatcher_.add(
-        Command::task("echo", {}, [](const Json& args, CommandContext&) { return CommandResult::success(args); }));
-    dispatcher_.add(Command::task("tick_twice", {}, [](const Json&, CommandContext& ctx) {
+    dispatcher_.add(Command::task(
+        "echo", [](const Arguments& args, CommandContext&) { return CommandResult::success(args.json()); }));
+    dispatcher_.add(Command::task("tick_twice", [](const Arguments&, CommandContext& ctx) {
       ctx.emitter->emit("tick", 1);
       ctx.emitter->emit("tick", 2);
       return CommandResult::success("done");
     }));
-    dispatcher_.add(Command::task("count", {}, [this](const Json&, CommandContext&) {
+    dispatcher_.add(Command::task("count", [this](const Arguments&, CommandContext&) {
       ++commands_run;
       return CommandResult::success();
     }));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/strict_json.h"
+
 namespace quarn::host {
 namespace {
 
@@ -55,13 +57,14 @@ std::string nested(std::size_t depth, const std::string& inner = "1") {
          std::string(depth - 2, ']') + "}}";
 }
 
-TEST(WireMessage, RefusesMessagesNestedDeeperThanTheBoundBeforeParsingThem) {
-  EXPECT_TRUE(std::holds_alternative<InvokeMessage>(read_wire_message(nested(kMaxPageMessageDepth))));
-  for (std::size_t depth : {kMaxPageMessageDepth + 1, std::size_t(100000)}) {
+TEST(WireMessage, RefusesMessagesNestedDeeperThanTheBoundWithoutBuildingThem) {
+  EXPECT_TRUE(std::holds_alternative<InvokeMessage>(read_wire_message(nested(kMaxJsonDepth))));
+  for (std::size_t depth : {std::size_t(kMaxJsonDepth) + 1, std::size_t(100000)}) {
     WireMessage message = read_wire_message(nested(depth));
     auto refused = std::get_if<RefusedMessage>(&message);
     ASSERT_NE(refused, nullptr) << depth;
-    EXPECT_EQ(refused->error, "unsupported message: nested deeper than 256 levels");
+    EXPECT_EQ(refused->error.rfind("unsupported message: nesting deeper than 512 levels at line 1, column ", 0), 0)
+        << refused->error;
   }
   // Brackets inside strings are text, also after an escaped quote.
   std::string text = R"("a\"[[[[)" + std::string(1000, '{') + R"(")";

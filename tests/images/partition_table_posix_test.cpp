@@ -7,6 +7,7 @@
 
 #include "images/partition_table.h"
 #include "support/test_files.h"
+#include "support/text_match.h"
 
 namespace quarn {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(ImageDir, ImageLinksAreFollowed) {
   Result<std::vector<std::string>> answer = read(dir());
   ASSERT_TRUE(answer.ok());
   EXPECT_EQ(*answer, (std::vector<std::string>{"a - base_name: a - exists: true - fs_type: null",
-                                                          "b - base_name: b - exists: false - fs_type: null"}));
+                                               "b - base_name: b - exists: false - fs_type: null"}));
 }
 
 TEST_F(ImageDir, FirstListedDescriptionIsRead) {
@@ -208,9 +209,8 @@ TEST_F(ImageDir, FailureTable) {
     ASSERT_FALSE(answer.ok());
     std::string expected = c.error;
     expected.replace(expected.find('$'), 1, dir());
-    const bool prefix = expected.ends_with('*');
-    if (prefix) expected.pop_back();
-    EXPECT_EQ(prefix ? answer.error().substr(0, expected.size()) : answer.error(), expected) << answer.error();
+    EXPECT_TRUE(testing::matches_text(answer.error(), expected));
+    if (expected.ends_with('*')) expected.pop_back();
     // The console carries the same text as an [ERROR] line.
     const std::string line = "[ERROR] " + expected.substr(std::string("Error: ").size());
     if (c.title != std::string("description only in a sub-folder") &&

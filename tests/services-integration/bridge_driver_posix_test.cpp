@@ -34,12 +34,12 @@ class BridgeDriver : public ::testing::Test {
                                          const std::vector<Json>& later = {}) {
     std::vector<Step> steps{{0, requests}};
     if (!between.empty()) steps.push_back(Step{0, later, requests.size(), between});
-    DriverOutput out = stage_.run_with(
-        {steps,
-         {"HOME=" + (root_ / "home").string(), "XDG_CONFIG_HOME=" + (root_ / "home/.config").string(),
-          "PATH=" + (root_ / "bin").string()},
-         true,
-         "cd work &&"});
+    DriverOutput out =
+        stage_.run_with({steps,
+                         {"HOME=" + (root_ / "home").string(), "XDG_CONFIG_HOME=" + (root_ / "home/.config").string(),
+                          "PATH=" + (root_ / "bin").string()},
+                         true,
+                         "cd work &&"});
     EXPECT_EQ(out.exit_code, 0);
     stdout_ = out.console_text();
     stderr_ = out.errors;
@@ -109,8 +109,8 @@ TEST_F(BridgeDriver, Drivers) {
   script("bin/pnputil", "/bin/cat " + sh_quote(listing.string()) + "\n");
   script("bin/cmd.exe", "printf '%s|' \"$@\" > " + sh_quote((root_ / "cmd-args").string()) + "\n");
   const fs::path gbk = fs::path(QUARN_FIXTURES_DIR) / "drivers" / "installer_error_gbk.txt";
-  script("work/drivers/CH34x_Install_Windows_v3_4.EXE",
-         "echo ran >> " + sh_quote((root_ / "installer-runs").string()) + "\n/bin/cat " + sh_quote(gbk.string()) + " >&2\nexit 1\n");
+  script("work/drivers/CH34x_Install_Windows_v3_4.EXE", "echo ran >> " + sh_quote((root_ / "installer-runs").string()) +
+                                                            "\n/bin/cat " + sh_quote(gbk.string()) + " >&2\nexit 1\n");
   auto answers = run({
       call("scan", "scan_drivers"),
       call("winusb", "install_driver", {{"driverName", "usb driver (adb, fastboot, dfu)"}}),
@@ -142,7 +142,9 @@ TEST_F(BridgeDriver, Drivers) {
 // depth bound, the configuration's answer crashed the process when it was written out.
 TEST_F(BridgeDriver, HostileNestingIsAParseFailure) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
-  const fs::path common = write("app/configs/product_config/common_config.json", deep);
+  // Copied into the answer, this member overflowed the stack (SIGSEGV) before the bound.
+  const fs::path common =
+      write("app/configs/product_config/common_config.json", R"({"products":[],"deep":)" + deep + "}");
   const fs::path table = write("images/x_gpt.json", deep);
   write("home/.config/com.tavexa.quarn.gui/user_language.json", R"({"lang":"en","x":)" + deep + "}");
   auto answers = run({call("cfg", "get_app_configs"),

@@ -116,8 +116,9 @@ class DriverStage {
     int n = 0;
     for (const Step& step : how.steps) {
       if (step.after_answers > 0) {
-        feed += "i=0; while c=$(grep -c '^{\"id\":' " + sh_quote(out_file.string()) + " 2>/dev/null); [ \"${c:-0}\" -lt " +
-                std::to_string(step.after_answers) + " ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; ";
+        feed += "i=0; while c=$(grep -c '^{\"id\":' " + sh_quote(out_file.string()) +
+                " 2>/dev/null); [ \"${c:-0}\" -lt " + std::to_string(step.after_answers) +
+                " ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; ";
       }
       if (!step.shell.empty()) feed += step.shell + "; ";
       if (step.pause_seconds > 0) feed += "sleep " + std::to_string(step.pause_seconds) + "; ";

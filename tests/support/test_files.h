@@ -41,10 +41,10 @@ inline void write_file(const std::filesystem::path& path, const std::string& con
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
   using std::filesystem::perms;
-  std::filesystem::permissions(path, executable ? perms::owner_all | perms::group_read | perms::group_exec |
-                                                      perms::others_read | perms::others_exec
-                                                : perms::owner_read | perms::owner_write | perms::group_read |
-                                                      perms::others_read);
+  std::filesystem::permissions(
+      path, executable
+                ? perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec
+                : perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
 inline std::string read_file(const std::filesystem::path& path) {

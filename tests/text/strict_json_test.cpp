@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text_match.h"
+
 namespace quarn {
 namespace {
 
@@ -31,34 +33,32 @@ TEST(StrictJson, ValuesAndFaults) {
       {"member order kept", R"({"b":1,"a":[true,null]})", R"({"b":1,"a":[true,null]})"},
       {"a repeated key keeps its first place and its last value", R"({"k":1,"x":2,"k":3})", R"({"k":3,"x":2})"},
       {"white space around", " \n\t\"s\"\r\n", R"("s")"},
-      {"empty", "", "error: parse error at line 1, column 1: syntax error while parsing value - unexpected end of input*"},
+      {"empty", "",
+       "error: parse error at line 1, column 1: syntax error while parsing value - unexpected end of input*"},
       {"trailing comma", "{\"a\":1,}", "error: parse error at line 1, column 8: *"},
       {"comment", "// x\n{}", "error: parse error at line 1, column 1: *"},
       {"two values", "{} {}", "error: parse error at line 1, column 4: *"},
       {"position on a later line", "{\"products\":\n[1,]}", "error: parse error at line 2, column 4: *"},
-      {"byte-order mark",
-       "\xEF\xBB\xBF{}",
+      {"byte-order mark", "\xEF\xBB\xBF{}",
        "error: parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark; "
        "expected '[', '{', or a literal"},
       {"number out of range", "1e400", "error: number overflow parsing '1e400'"},
       {"as deep as allowed", nested(kMaxJsonDepth), nested(kMaxJsonDepth)},
-      {"one level deeper", nested(kMaxJsonDepth + 1),
-       "error: nesting deeper than 512 levels at line 1, column 513"},
-      {"objects count as levels", repeated("{\"a\":", 600), "error: nesting deeper than 512 levels at line 1, column 2561"},
+      {"one level deeper", nested(kMaxJsonDepth + 1), "error: nesting deeper than 512 levels at line 1, column 513"},
+      {"objects count as levels", repeated("{\"a\":", 600),
+       "error: nesting deeper than 512 levels at line 1, column 2561"},
       {"brackets inside strings do not count", "[\"" + std::string(1000, '[') + "\"]",
        "[\"" + std::string(1000, '[') + "\"]"},
       {"a syntax error before the bound is that error", "[tru" + nested(600),
        "error: parse error at line 1, column 5: *"},
+      {"the bytes quoted from a cut character stay UTF-8", "[1\xC6\xA3]",
+       "error: parse error at line 1, column 3: syntax error while parsing array - invalid literal; last read: "
+       "'1\xEF\xBF\xBD'; expected ']'"},
       {"hostile depth", nested(200000), "error: nesting deeper than 512 levels at line 1, column 513"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    std::string got = outcome(parse_strict_json(c.text));
-    if (c.expected.ends_with('*')) {
-      EXPECT_EQ(got.substr(0, c.expected.size() - 1), c.expected.substr(0, c.expected.size() - 1)) << got;
-    } else {
-      EXPECT_EQ(got, c.expected);
-    }
+    EXPECT_TRUE(testing::matches_text(outcome(parse_strict_json(c.text)), c.expected));
   }
 }
 
@@ -76,7 +76,10 @@ TEST(StrictJson, AWatchRefusesWithItsOwnTextAndPosition) {
 TEST(TextPosition, CountsLinesAndByteColumns) {
   EXPECT_EQ(text_position("abc", 0), "line 1, column 1");
   EXPECT_EQ(text_position("ab\ncd", 4), "line 2, column 2");
-  EXPECT_EQ(text_position("\xe4\xb8\xad" "x", 3), "line 1, column 4");
+  EXPECT_EQ(text_position("\xe4\xb8\xad"
+                          "x",
+                          3),
+            "line 1, column 4");
   EXPECT_EQ(text_position("ab", 99), "line 1, column 3");
 }
 

@@ -24,12 +24,13 @@ TEST(Utf8, CheckAndLossyDecodingAgree) {
   const std::vector<Case> cases = {
       {"", "", ""},
       {"plain ascii\r\n", "", "plain ascii\r\n"},
-      {"\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf", "", "\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf"},
+      {"\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf", "",
+       "\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf"},
       {"abc\xff", "invalid utf-8 sequence of 1 bytes from index 3", "abc" + R},
       {"\x80", "invalid utf-8 sequence of 1 bytes from index 0", R},
-      {"\xc0\x80", "invalid utf-8 sequence of 1 bytes from index 0", R + R},          // overlong NUL
-      {"\xe0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0", R + R + R},  // overlong
-      {"\xed\xa0\x80", "invalid utf-8 sequence of 1 bytes from index 0", R + R + R},  // surrogate
+      {"\xc0\x80", "invalid utf-8 sequence of 1 bytes from index 0", R + R},                  // overlong NUL
+      {"\xe0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0", R + R + R},          // overlong
+      {"\xed\xa0\x80", "invalid utf-8 sequence of 1 bytes from index 0", R + R + R},          // surrogate
       {"\xf4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0", R + R + R + R},  // above U+10FFFF
       {"\xf5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0", R + R + R + R},
       {"a\xe2\x82x", "invalid utf-8 sequence of 2 bytes from index 1", "a" + R + "x"},
@@ -37,7 +38,9 @@ TEST(Utf8, CheckAndLossyDecodingAgree) {
       {"ok\xe2\x82", "incomplete utf-8 byte sequence from index 2", "ok" + R},
       {"\xf0", "incomplete utf-8 byte sequence from index 0", R},
       {"\xc3(", "invalid utf-8 sequence of 1 bytes from index 0", R + "("},
-      {"\xe0\x80" "a\xc3", "invalid utf-8 sequence of 1 bytes from index 0", R + R + "a" + R},
+      {"\xe0\x80"
+       "a\xc3",
+       "invalid utf-8 sequence of 1 bytes from index 0", R + R + "a" + R},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
@@ -57,13 +60,17 @@ TEST(Utf8, CutPositionKeepsACharacterWhole) {
   const std::string euro = "\xe2\x82\xac";  // three bytes
   const std::vector<Case> cases = {
       {"abcdef", 4, 4},
-      {"abc", 10, 10},                       // nothing to cut
-      {"ab" + euro + "x", 3, 2},             // inside the euro sign: before it
+      {"abc", 10, 10},            // nothing to cut
+      {"ab" + euro + "x", 3, 2},  // inside the euro sign: before it
       {"ab" + euro + "x", 4, 2},
-      {"ab" + euro + "x", 5, 5},             // just after it
-      {euro + "x", 2, 2},                    // keeping it whole would leave nothing
-      {"a\xf0\x9f\x98\x80" "b", 4, 1},       // four-byte character
-      {"abcd\x80\x80\x80\x80", 6, 6},        // stray continuation bytes: no character to keep
+      {"ab" + euro + "x", 5, 5},  // just after it
+      {"ab\xe2\x82", 4, 2},       // the text ends inside a character: its rest may follow
+      {"ab" + euro, 5, 5},        // the text ends with a whole character
+      {euro + "x", 2, 2},         // keeping it whole would leave nothing
+      {"a\xf0\x9f\x98\x80"
+       "b",
+       4, 1},                          // four-byte character
+      {"abcd\x80\x80\x80\x80", 6, 6},  // stray continuation bytes: no character to keep
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes) + " at " + std::to_string(c.limit));
@@ -86,10 +93,15 @@ TEST(UnicodeSpace, TrimsBothEnds) {
       {"", ""},
       {" \t\r\n", ""},
       {"  a b  ", "a b"},
-      {"\xe3\x80\x80" "名称\xc2\xa0", "名称"},   // ideographic space, no-break space
-      {"\xe2\x80\x8b" "x", "\xe2\x80\x8b" "x"},  // zero width space is not white space
-      {" \xff ", "\xff"},                         // a malformed byte stops trimming
-      {"x\xe2\x80\xa8", "x"},                     // line separator
+      {"\xe3\x80\x80"
+       "名称\xc2\xa0",
+       "名称"},  // ideographic space, no-break space
+      {"\xe2\x80\x8b"
+       "x",
+       "\xe2\x80\x8b"
+       "x"},                   // zero width space is not white space
+      {" \xff ", "\xff"},      // a malformed byte stops trimming
+      {"x\xe2\x80\xa8", "x"},  // line separator
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));

@@ -14,6 +14,71 @@ namespace {
 using namespace std::chrono_literals;
 using platform::ChildProcess;
 
+// Helper modes of this file, run before main when asked through the first argument:
+//   --helper=linger             sleeps for five minutes, holding what it inherited
+//   --helper=spawn-child [exit] starts a lingering copy of itself that inherits its output
+//                               streams, writes "tool PID child PID" and waits forever, or
+//                               ends at once with "exit"
+const bool kLocalHelperRan = [] {
+  int count = 0;
+  wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::wstring mode = count > 1 ? list[1] : L"";
+  bool exit_at_once = count > 2 && std::wstring(list[2]) == L"exit";
+  LocalFree(list);
+  if (mode == L"--helper=linger") {
+    Sleep(300000);
+    ExitProcess(0);
+  }
+  if (mode != L"--helper=spawn-child") return false;
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  STARTUPINFOW info{};
+  info.cb = sizeof info;
+  info.dwFlags = STARTF_USESTDHANDLES;
+  info.hStdOutput = out;
+  info.hStdError = err;
+  PROCESS_INFORMATION child{};
+  std::wstring command = to_wide(platform::windows_command_line(to_utf8(self_path().native()), {"--helper=linger"}));
+  if (!CreateProcessW(self_path().c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &info, &child)) {
+    ExitProcess(3);
+  }
+  std::string line =
+      "tool " + std::to_string(GetCurrentProcessId()) + " child " + std::to_string(child.dwProcessId) + "\n";
+  DWORD written = 0;
+  WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  if (exit_at_once) ExitProcess(0);
+  Sleep(INFINITE);
+  return true;
+}();
+
+// The pids in a spawn-child helper's line.
+std::pair<DWORD, DWORD> tool_and_child(const std::string& line) {
+  unsigned long tool = 0, child = 0;
+  std::sscanf(line.c_str(), "tool %lu child %lu", &tool, &child);
+  return {static_cast<DWORD>(tool), static_cast<DWORD>(child)};
+}
+
+// A handle to wait for a process's end, and to end it after a failed test.
+class ProcessWatch {
+ public:
+  explicit ProcessWatch(DWORD pid) : handle_(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid)) {}
+  ~ProcessWatch() {
+    if (handle_ == nullptr) return;
+    TerminateProcess(handle_, 1);
+    CloseHandle(handle_);
+  }
+  bool opened() const { return handle_ != nullptr; }
+  bool ends_within(std::chrono::milliseconds limit) const {
+    return WaitForSingleObject(handle_, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 std::string read_to_end(platform::PipeReader& pipe) {
   std::string bytes;
   char buffer[4096];
@@ -167,6 +232,65 @@ TEST(EndAllChildren, EndsEveryRunningChild) {
   EXPECT_TRUE(waited.get());
   // Output pipes end with the processes, even though their input pipes are still open.
   EXPECT_EQ(read_to_end(first->standard_output()), "");
+}
+
+// A child's own child holds the output pipes after the child has ended: stopped readers
+// read what is held, then stop; the child's child is not ended with it.
+TEST(StartChild, StoppedReadersReadWhatIsHeldAndLeaveTheGrandchildRunning) {
+  std::string error;
+  auto child = platform::start_child(self_path(), {"--helper=spawn-child", "exit"}, error);
+  ASSERT_TRUE(child) << error;
+  std::optional<int> code;
+  ASSERT_TRUE(child->wait(code, error)) << error;
+  EXPECT_EQ(code, 0);
+
+  auto read = std::async(std::launch::async, [&] {
+    std::string text;
+    char buffer[64];
+    std::string e;
+    long n;
+    while ((n = child->standard_output().read(buffer, sizeof buffer, e)) > 0) text.append(buffer, n);
+    return std::make_pair(text, n);
+  });
+  EXPECT_EQ(read.wait_for(300ms), std::future_status::timeout) << "the grandchild should hold the pipe";
+  child->stop_reading();
+  ASSERT_EQ(read.wait_for(20s), std::future_status::ready) << "the reader did not stop";
+  auto [text, last] = read.get();
+  EXPECT_EQ(last, platform::PipeReader::kStopped);
+  char buffer[8];
+  EXPECT_EQ(child->standard_error().read(buffer, sizeof buffer, error), platform::PipeReader::kStopped);
+
+  ProcessWatch grandchild(tool_and_child(text).second);
+  ASSERT_TRUE(grandchild.opened()) << text;
+  EXPECT_FALSE(grandchild.ends_within(300ms)) << "the grandchild was ended with its parent's run";
+}
+
+// The application dies during a run whose tool has started a child of its own: the job
+// ends both within a second.
+TEST(StartChild, NothingOfARunOutlivesTheApplication) {
+  TempDir dir("job");
+  fs::copy_file(QUARN_BRIDGE_DRIVER, dir.path() / "bridge-driver.exe");
+  fs::copy_file(self_path(), dir.path() / "quarn.exe");
+  DriverSession driver(dir.path() / "bridge-driver.exe", dir.path());
+  ASSERT_TRUE(driver.started());
+  driver.call(1, "run_quarn", Json{{"args", {"--helper=spawn-child"}}});
+  std::string line;
+  while (auto next = driver.next()) {
+    if (next->value("event", "") == "burn_logs") {
+      line = (*next)["payload"].get<std::string>();
+      break;
+    }
+  }
+  auto [tool_pid, child_pid] = tool_and_child(line);
+  ProcessWatch tool(tool_pid), child(child_pid);
+  ASSERT_TRUE(tool.opened() && child.opened()) << line;
+
+  HANDLE application = OpenProcess(PROCESS_TERMINATE, FALSE, driver.process_id());
+  ASSERT_NE(application, nullptr);
+  TerminateProcess(application, 9);
+  CloseHandle(application);
+  EXPECT_TRUE(tool.ends_within(1s)) << "the tool outlived the application";
+  EXPECT_TRUE(child.ends_within(1s)) << "the tool's child outlived the application";
 }
 
 TEST(RunToCompletion, CollectsBothStreamsAndTheSignedExitCode) {

@@ -111,10 +111,11 @@ class DriverSession {
     // leaves running (explorer) inherits the driver's error stream at the Unix level and
     // would keep the test's open, and CTest waits for it to close.
     static std::atomic<int> sessions{0};
-    errors_file_ = fs::temp_directory_path() /
-                   ("quarn-driver-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++sessions) + ".txt");
-    HANDLE nul = CreateFileW(errors_file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             &inherit, CREATE_ALWAYS, 0, nullptr);
+    errors_file_ = fs::temp_directory_path() / ("quarn-driver-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                                std::to_string(++sessions) + ".txt");
+    HANDLE nul =
+        CreateFileW(errors_file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    &inherit, CREATE_ALWAYS, 0, nullptr);
     info.hStdError = nul;
     std::wstring command = to_wide(platform::windows_command_line(to_utf8(driver.native()), {}));
     PROCESS_INFORMATION process{};

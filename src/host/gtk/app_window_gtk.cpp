@@ -4,6 +4,7 @@
 
 #include "host/diagnostic_logger.h"
 #include "host/gtk/bridge_script_gtk.h"
+#include "host/gtk/drawing_acceleration_gtk.h"
 #include "host/gtk/engine_gtk.h"
 #include "host/gtk/navigation_policy_gtk.h"
 #include "host/gtk/page_reply_gtk.h"
@@ -20,6 +21,7 @@ WebKitWebView* create_web_view(const GtkEngine& engine, WebKitUserContentManager
                                             "user-content-manager", content_manager, "is-controlled-by-automation",
                                             engine.automation() ? TRUE : FALSE, nullptr));
   refuse_foreign_navigation(view, engine.origin());
+  apply_drawing_acceleration(view);
   return view;
 }
 

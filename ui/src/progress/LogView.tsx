@@ -131,26 +131,30 @@ export default function LogView({ items, count, total: kept, listId }: LogViewPr
     );
   }
 
+  // The frame draws the rounded border; the scrolling area inside it is not
+  // clipped to rounded corners, which would make every frame cost far more.
   return (
-    <div
-      ref={scrollRef}
-      className="logs-area"
-      data-testid="log-area"
-      data-shown={count}
-      data-total={kept}
-      onScroll={onScroll}
-    >
-      <div style={{ height: total, position: "relative", width: "100%" }}>
-        <div
-          ref={blockRef}
-          style={{
-            position: "absolute",
-            top: heights.offset(first),
-            left: 0,
-            width: "100%",
-          }}
-        >
-          {rows}
+    <div className="logs-frame">
+      <div
+        ref={scrollRef}
+        className="logs-area"
+        data-testid="log-area"
+        data-shown={count}
+        data-total={kept}
+        onScroll={onScroll}
+      >
+        <div style={{ height: total, position: "relative", width: "100%" }}>
+          <div
+            ref={blockRef}
+            style={{
+              position: "absolute",
+              top: heights.offset(first),
+              left: 0,
+              width: "100%",
+            }}
+          >
+            {rows}
+          </div>
         </div>
       </div>
     </div>

@@ -1,26 +1,49 @@
-import { EntryFilter, LogFeed, type LogRecord } from "./feed";
+import { batchBudget, EntryFilter, LogFeed, type LogRecord, MAX_BUDGET_MS } from "./feed";
 import { makeBoards } from "./lines";
 
-/** A feed whose frames run only when the test says so, with a fake clock. */
-function harness(budgetMs = 8, costPerRead = 0) {
+/**
+ * A feed whose frames run only when the test says so, on a fake clock. Work
+ * costs time: every clock read during a batch advances the clock by `msPerRead`
+ * (the feed reads it once per 256 operations), so a budget of B ms applies
+ * about B / msPerRead * 256 operations.
+ */
+function harness(msPerRead = 0) {
   const frames: (() => void)[] = [];
   let clock = 0;
   const log = { info: vi.fn(), error: vi.fn() };
   const onChange = vi.fn();
   const feed = new LogFeed({
     schedule: (task) => frames.push(task),
-    budgetMs,
-    now: () => (clock += costPerRead),
+    now: () => (clock += msPerRead),
     log,
     onChange,
   });
-  const frame = () => {
+  /** Runs the scheduled batch `gapMs` after the previous one; answers how long it worked. */
+  const frame = (gapMs = 16) => {
     const task = frames.shift();
     if (!task) throw new Error("no frame scheduled");
+    clock += gapMs;
+    const before = clock;
     task();
+    return clock - before;
   };
   return { feed, frames, frame, log, onChange };
 }
+
+const line = (i: number) => `[INFO] line ${i}`;
+
+describe("batchBudget", () => {
+  it.each([
+    [0, 8],
+    [16, 8],
+    [40, 20],
+    [150, 75],
+    [199, 99.5],
+    [5000, MAX_BUDGET_MS],
+  ])("a batch %d ms after the previous one may work %d ms", (since, budget) => {
+    expect(batchBudget(since)).toBe(budget);
+  });
+});
 
 describe("LogFeed", () => {
   it("applies a burst of lines in one frame, in order, with one change notice", () => {
@@ -44,23 +67,68 @@ describe("LogFeed", () => {
   });
 
   it("spreads a flood over several frames without dropping or reordering lines", () => {
-    // Every clock read costs 1 ms; a budget of 2 ms ends a batch at the
-    // second check, i.e. after 512 operations.
-    const { feed, frames, frame } = harness(2, 1);
+    const { feed, frames, frame } = harness(1);
     feed.boards = makeBoards(1)!;
-    const total = 5000;
+    const total = 20000;
     for (let i = 0; i < total; i++) feed.pushLine(`Board 1 burn progress ${i / 100}%`);
     let batches = 0;
     while (frames.length > 0) {
       frame();
       batches++;
-      expect(feed.entries.length).toBeLessThanOrEqual(batches * 512);
+      // The newest applied line is the last entry after every batch.
+      const last = feed.entries[feed.entries.length - 1];
+      expect(feed.boards[0].progress).toBe(Number(/([\d.]+)%/.exec(last.message)![1]));
     }
     expect(batches).toBeGreaterThan(5);
     expect(feed.entries).toHaveLength(total);
     feed.entries.forEach((e, i) => expect(e.message).toBe(`Board 1 burn progress ${i / 100}%`));
-    expect(feed.boards[0].progress).toBe((total - 1) / 100);
     expect(new Set(feed.entries.map((e) => e.key)).size).toBe(total);
+  });
+
+  it("applies more lines per frame when frames come slowly, so a backlog drains as fast", () => {
+    // The same work per line; the page needs 16 ms or 150 ms between batches to draw.
+    const drain = (drawMs: number) => {
+      const { feed, frames, frame } = harness(1);
+      for (let i = 0; i < 100000; i++) feed.pushLine(line(i));
+      const perFrame: number[] = [];
+      let wall = 0;
+      while (frames.length > 0) {
+        const before = feed.entries.length;
+        wall += drawMs + frame(drawMs);
+        perFrame.push(feed.entries.length - before);
+      }
+      expect(feed.entries).toHaveLength(100000);
+      feed.entries.forEach((e, i) => expect(e.message).toBe(line(i)));
+      return { perFrame: perFrame.slice(0, -1), wall };
+    };
+    const leastBudgetLines = 8 * 256;
+    const fast = drain(16);
+    const slow = drain(150);
+    expect(Math.min(...fast.perFrame)).toBeGreaterThanOrEqual(leastBudgetLines);
+    expect(slow.perFrame[1]).toBeGreaterThan(5 * leastBudgetLines);
+    // With a fixed budget per frame the slow frames would take about nine times as long.
+    expect(slow.wall).toBeLessThan(2 * fast.wall);
+  });
+
+  it("never works longer than the ceiling, however long ago the previous batch was", () => {
+    const { feed, frame } = harness(1);
+    for (let i = 0; i < 200000; i++) feed.pushLine(line(i));
+    frame();
+    // Ten seconds without a frame (a window in the background).
+    const worked = frame(10000);
+    expect(worked).toBeLessThanOrEqual(MAX_BUDGET_MS + 1);
+    expect(worked).toBeGreaterThanOrEqual(MAX_BUDGET_MS);
+    expect(feed.pending).toBeGreaterThan(0);
+  });
+
+  it("works the least budget when the previous batch was just now", () => {
+    const { feed, frame } = harness(1);
+    feed.pushLine(line(0));
+    frame();
+    for (let i = 1; i <= 3000; i++) feed.pushLine(line(i));
+    // One clock read to start, then one per 256 lines until 8 ms have passed.
+    expect(frame(1)).toBe(1 + 8);
+    expect(feed.entries).toHaveLength(1 + 8 * 256);
   });
 
   it("keeps refresh and clear in arrival order with the lines around them", () => {
@@ -91,7 +159,7 @@ describe("LogFeed", () => {
   });
 
   it("drainAll applies everything at once", () => {
-    const { feed } = harness(0, 1);
+    const { feed } = harness(1);
     for (let i = 0; i < 2000; i++) feed.pushLine(String(i));
     feed.drainAll();
     expect(feed.entries).toHaveLength(2000);

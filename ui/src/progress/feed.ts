@@ -1,7 +1,14 @@
 // Everything the progress window receives goes through one ordered queue:
 // lines, board re-initialisations and clears are applied strictly in arrival
-// order, in batches of at most one time budget per animation frame, so a
-// flood of output never blocks the window and no line is skipped.
+// order, in batches, one per animation frame, so a flood of output never
+// blocks the window and no line is skipped.
+//
+// A batch's time budget is a share of the time since the previous batch, so
+// slow frames apply more lines, never fewer: the feed's throughput does not
+// fall with the frame rate, and a backlog is worked off within a few frames.
+// The budget has a ceiling, so a frame always follows within a bounded time.
+// Every batch ends with the newest applied lines drawn; lines still queued
+// are drawn by the next frames, and every line ends up in the list.
 
 import {
   type BoardProgress,
@@ -33,12 +40,30 @@ export interface FeedLog {
 export interface FeedOptions {
   /** Runs `task` soon (an animation frame in the window). */
   schedule: (task: () => void) => void;
-  /** Milliseconds of work allowed per batch. */
-  budgetMs?: number;
+  /** Share of the time since the previous batch that a batch may work. */
+  share?: number;
+  /** Least milliseconds of work allowed per batch, however recent the previous one. */
+  minBudgetMs?: number;
+  /** Most milliseconds of work per batch, so the next frame is never held up long. */
+  maxBudgetMs?: number;
   now?: () => number;
   log: FeedLog;
   /** Called once after each batch that changed something. */
   onChange: () => void;
+}
+
+export const DEFAULT_SHARE = 0.5;
+export const MIN_BUDGET_MS = 8;
+export const MAX_BUDGET_MS = 100;
+
+/** The work budget of a batch that starts `sinceMs` after the previous one. */
+export function batchBudget(
+  sinceMs: number,
+  share = DEFAULT_SHARE,
+  minMs = MIN_BUDGET_MS,
+  maxMs = MAX_BUDGET_MS,
+): number {
+  return Math.min(maxMs, Math.max(minMs, sinceMs * share));
 }
 
 export class LogFeed {
@@ -55,11 +80,11 @@ export class LogFeed {
   private head = 0;
   private scheduled = false;
   private nextKey = 0;
-  private readonly budgetMs: number;
+  /** Start of the previous batch; null before the first. */
+  private lastBatchAt: number | null = null;
   private readonly now: () => number;
 
   constructor(private readonly options: FeedOptions) {
-    this.budgetMs = options.budgetMs ?? 8;
     this.now = options.now ?? (() => performance.now());
   }
 
@@ -102,16 +127,22 @@ export class LogFeed {
 
   private batch(): void {
     this.scheduled = false;
-    this.run(this.budgetMs);
+    const start = this.now();
+    const { share, minBudgetMs, maxBudgetMs } = this.options;
+    const budget =
+      this.lastBatchAt === null
+        ? (minBudgetMs ?? MIN_BUDGET_MS)
+        : batchBudget(start - this.lastBatchAt, share, minBudgetMs, maxBudgetMs);
+    this.lastBatchAt = start;
+    this.run(budget, start);
     if (this.pending > 0 && !this.scheduled) {
       this.scheduled = true;
       this.options.schedule(() => this.batch());
     }
   }
 
-  private run(budgetMs: number): void {
+  private run(budgetMs: number, start = this.now()): void {
     if (this.pending === 0) return;
-    const start = this.now();
     let boards = this.boards;
     let entries = this.entries;
     let run = this.runState;

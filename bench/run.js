@@ -1,0 +1,481 @@
+#!/usr/bin/env node
+// The benchmark (started by scripts/bench): measures the application beside its anchors in
+// the same run and prints one table of ratios. Only ratios are stable on a shared machine;
+// every figure comes with the machine's load at the time.
+//
+//   node bench/run.js [--quick] [--json FILE]
+//
+// Rows: the relay (lines through run_quarn in the headless bridge driver, against the same
+// producer into `cat` and into a plain line reader), the progress window (frame intervals,
+// lag of the last line, a flood) against a bare WebKitGTK page fed the same lines, the main
+// window's start (spawn to first contentful paint) and memory against the bare page.
+// --quick runs every row small and once, to keep the benchmark working; it asserts no time,
+// only that every line arrived.
+//
+// Needs: build/stage (scripts/build), build/bench (bench/CMakeLists.txt), a DISPLAY.
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const readline = require('node:readline');
+const { spawn } = require('node:child_process');
+const { startApp, listProcesses, waitFor, sleep } = require('../e2e/lib/harness');
+
+const REPO = path.resolve(__dirname, '..');
+const STAGE = path.resolve(process.env.QUARN_STAGE || path.join(REPO, 'build', 'stage'));
+const BIN = path.resolve(process.env.QUARN_BENCH_BIN || path.join(REPO, 'build', 'bench'));
+const PAGE = path.join(__dirname, 'bare-page.html');
+const MONITOR = fs.readFileSync(path.join(__dirname, 'monitor.js'), 'utf8');
+
+const argv = process.argv.slice(2);
+const quick = argv.includes('--quick');
+const jsonFile = argv.includes('--json') ? argv[argv.indexOf('--json') + 1] : null;
+
+const SIZES = quick
+  ? { relayLines: 20000, repeats: 1, starts: 1, frames: [2000, 8, 2], lag: [20000, 8, 1], flood: 20000 }
+  : { relayLines: 1000000, repeats: 3, starts: 3, frames: [2000, 8, 10], lag: [20000, 8, 8], flood: 200000 };
+// A run whose tool was ended from outside (the stop command of another test on this
+// machine: exit code -1) is repeated up to this many times.
+const ATTEMPTS = 5;
+
+const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' ');
+const median = (xs) => {
+  const s = xs.slice().sort((a, b) => a - b);
+  return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN;
+};
+const log = (...parts) => console.error('bench:', ...parts);
+
+function tempDir(name) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `quarn-bench-${name}-`));
+}
+
+/** A copy of the staged application with the benchmark's tool as `quarn`. */
+function benchStage() {
+  for (const need of ['quarn-gui-e2e', 'bridge-driver', 'wmclose']) {
+    if (!fs.existsSync(path.join(STAGE, need))) throw new Error(`${STAGE}/${need} is missing: run scripts/build`);
+  }
+  const dir = tempDir('stage');
+  for (const entry of ['quarn-gui-e2e', 'bridge-driver', 'wmclose', 'configs']) {
+    fs.cpSync(path.join(STAGE, entry), path.join(dir, entry), { recursive: true });
+  }
+  fs.copyFileSync(path.join(BIN, 'bench-tool'), path.join(dir, 'quarn'));
+  fs.chmodSync(path.join(dir, 'quarn'), 0o755);
+  return dir;
+}
+
+function exited(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) resolve(child.exitCode);
+    else child.once('exit', (code) => resolve(code));
+  });
+}
+
+/** Runs argv under bench-measure; resolves its figures. */
+async function measured(command, args, { input, stdoutFile } = {}) {
+  const dir = tempDir('measure');
+  const result = path.join(dir, 'result.json');
+  const out = stdoutFile ? fs.openSync(stdoutFile, 'w') : 'ignore';
+  const child = spawn(path.join(BIN, 'bench-measure'), [result, command, ...args], {
+    stdio: [input === undefined ? 'ignore' : 'pipe', out, 'ignore'],
+  });
+  if (typeof out === 'number') fs.closeSync(out);
+  if (input !== undefined) child.stdin.end(input);
+  await exited(child);
+  const figures = JSON.parse(fs.readFileSync(result, 'utf8'));
+  fs.rmSync(dir, { recursive: true, force: true });
+  return figures;
+}
+
+/** Reads the bridge driver's output: every tool line in order, the exit line last. */
+async function checkRelayOutput(file, lines) {
+  let next = 0;
+  let start = null;
+  let exit = null;
+  let answered = false;
+  let fault = null;
+  const input = readline.createInterface({ input: fs.createReadStream(file), crlfDelay: Infinity });
+  for await (const text of input) {
+    if (!text.startsWith('{')) continue; // the runner's own diagnostic lines
+    const message = JSON.parse(text);
+    if (message.event === 'burn_logs') {
+      const payload = message.payload;
+      const exitMatch = /^Process terminated, exit code: (-?\d+)/.exec(payload);
+      if (exitMatch) {
+        exit = Number(exitMatch[1]);
+        continue;
+      }
+      if (exit !== null && !fault) fault = 'a line after the exit line';
+      const seq = Number(/seq=(\d+)/.exec(payload)?.[1]);
+      if (seq !== next && !fault) fault = `line ${seq} where ${next} was due`;
+      next++;
+      if (seq === 0) start = Number(/ t=([\d.]+)/.exec(payload)[1]);
+    } else if (message.id === 1) {
+      answered = message.ok === 'quarn started successfully';
+    }
+  }
+  if (exit === 0 && next !== lines && !fault) fault = `${next} of ${lines} lines`;
+  if (!answered && !fault) fault = 'run_quarn did not answer';
+  return { start, exit, fault };
+}
+
+async function relayRow() {
+  const tool = path.join(BIN, 'bench-tool');
+  const n = SIZES.relayLines;
+  const stage = benchStage();
+  const pipe = [];
+  const reader = [];
+  const relay = [];
+  const smallRss = [];
+  try {
+    const relayOnce = async (lines) => {
+      for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
+        const output = path.join(stage, 'driver.out');
+        const request = JSON.stringify({ id: 1, cmd: 'run_quarn', args: { args: ['--lines', String(lines)] } });
+        const figures = await measured(path.join(stage, 'bridge-driver'), [], { input: `${request}\n`, stdoutFile: output });
+        const check = await checkRelayOutput(output, lines);
+        fs.rmSync(output, { force: true });
+        if (check.exit === -1) {
+          log(`relay: the tool was ended from outside (exit -1), attempt ${attempt} discarded`);
+          continue;
+        }
+        if (check.fault || check.exit !== 0) throw new Error(`relay: ${check.fault || `exit code ${check.exit}`}`);
+        return { ms: figures.endMs - check.start, figures };
+      }
+      throw new Error(`relay: the tool was ended from outside ${ATTEMPTS} times`);
+    };
+    for (let i = 0; i < SIZES.repeats; i++) {
+      const p = await measured('sh', ['-c', `"${tool}" --lines ${n} | cat >/dev/null`]);
+      pipe.push(p.endMs - p.startMs);
+      const r = await measured('sh', ['-c', `"${tool}" --lines ${n} | "${path.join(BIN, 'line-reader')}" 2>/dev/null`]);
+      reader.push(r.endMs - r.startMs);
+      relay.push(await relayOnce(n));
+      log(`relay ${i + 1}/${SIZES.repeats}: pipe ${Math.round(pipe[i])} ms, reader ${Math.round(reader[i])} ms, relay ${Math.round(relay[i].ms)} ms (load ${load()})`);
+    }
+    smallRss.push((await relayOnce(Math.max(2, Math.round(n / 10)))).figures.maxRssKiB);
+  } finally {
+    fs.rmSync(stage, { recursive: true, force: true });
+  }
+  const best = relay.slice().sort((a, b) => a.ms - b.ms)[Math.floor((relay.length - 1) / 2)];
+  return {
+    lines: n,
+    pipeMs: median(pipe),
+    readerMs: median(reader),
+    relayMs: median(relay.map((r) => r.ms)),
+    switchesPerLine: (best.figures.voluntarySwitches + best.figures.involuntarySwitches) / n,
+    maxRssKiB: best.figures.maxRssKiB,
+    maxRssTenthKiB: smallRss[0],
+    load: load(),
+  };
+}
+
+// ---- windows -------------------------------------------------------------------------
+
+/** PSS in KiB of `pid` and its descendants (the tool left out), by process name. */
+function pss(pid) {
+  const all = listProcesses(null);
+  const tree = new Set([pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const p of all) {
+      if (!tree.has(p.pid) && tree.has(p.ppid)) {
+        tree.add(p.pid);
+        grew = true;
+      }
+    }
+  }
+  const byName = {};
+  let total = 0;
+  for (const p of all) {
+    if (!tree.has(p.pid) || p.name === 'quarn' || p.name === 'bench-tool') continue;
+    try {
+      const kib = Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${p.pid}/smaps_rollup`, 'utf8'))[1]);
+      byName[p.name] = (byName[p.name] || 0) + kib;
+      total += kib;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return { total, byName };
+}
+
+/** Wall-clock time (ms since the epoch) at which process `pid` was started. */
+function startedAt(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  const uptime = Number(fs.readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  return Date.now() - (uptime - ticks / 100) * 1000;
+}
+
+/** Starts the bare host; resolves the first message of `kind` it prints. */
+function bareHost(toolArgs) {
+  const args = [PAGE];
+  if (toolArgs) args.push(path.join(BIN, 'bench-tool'), ...toolArgs);
+  const child = spawn(path.join(BIN, 'bare-host'), args, {
+    stdio: ['pipe', 'pipe', 'ignore'],
+    env: { ...process.env, NO_AT_BRIDGE: '1' },
+  });
+  const waiting = [];
+  const seen = [];
+  readline.createInterface({ input: child.stdout }).on('line', (text) => {
+    let message;
+    try {
+      message = JSON.parse(text);
+    } catch {
+      return;
+    }
+    seen.push(message);
+    for (const w of waiting.splice(0)) if (!w(message)) waiting.push(w);
+  });
+  return {
+    child,
+    message(kind, ms = 600000) {
+      const found = seen.find((m) => m.kind === kind);
+      if (found) return Promise.resolve(found);
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`bare host: no ${kind} within ${ms} ms`)), ms);
+        waiting.push((m) => {
+          if (m.kind !== kind) return false;
+          clearTimeout(timer);
+          resolve(m);
+          return true;
+        });
+      });
+    },
+    async stop() {
+      child.stdin.end();
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await exited(child);
+      clearTimeout(timer);
+    },
+  };
+}
+
+async function bareStream(toolArgs, withMemory) {
+  for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
+    const host = bareHost(toolArgs);
+    try {
+      const result = await host.message('result');
+      if (result.exit === -1) continue;
+      if (withMemory) result.pss = pss(host.child.pid);
+      return result;
+    } finally {
+      await host.stop();
+    }
+  }
+  throw new Error('bare page: no complete run');
+}
+
+async function bareStart() {
+  const host = bareHost(null);
+  try {
+    const spawned = startedAt(host.child.pid);
+    const paint = await host.message('paint', 60000);
+    await sleep(3000);
+    return { spawnToPaintMs: paint.timeOrigin + paint.fcp - spawned, navigationToPaintMs: paint.fcp, pss: pss(host.child.pid) };
+  } finally {
+    await host.stop();
+  }
+}
+
+async function appStart(stage) {
+  const app = await startApp({ stage, timeoutMs: 120000 });
+  try {
+    const spawned = startedAt(app.pid());
+    const paint = await waitFor(
+      () =>
+        app.driver.executeScript(`
+          const p = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+          return p ? { timeOrigin: performance.timeOrigin, fcp: p.startTime } : null;`),
+      60000,
+      'the first contentful paint',
+    );
+    await sleep(3000);
+    return { spawnToPaintMs: paint.timeOrigin + paint.fcp - spawned, navigationToPaintMs: paint.fcp, pss: pss(app.pid()) };
+  } finally {
+    await app.stop();
+  }
+}
+
+// Clears the log, waits until the clear has been applied, then starts a fresh monitor.
+const ARM = `
+  const done = arguments[arguments.length - 1];
+  const [source] = arguments;
+  const host = window.__quarnHost;
+  if (!host.__benchHooked) {
+    const deliver = host.deliver.bind(host);
+    host.deliver = (name, payload) => {
+      if (name === 'burn_logs') window.__benchMonitor.arrived();
+      return deliver(name, payload);
+    };
+    host.__benchHooked = true;
+  }
+  document.querySelector('[data-testid="clear-logs"]').click();
+  const area = () => document.querySelector('.logs-area');
+  const cleared = () => {
+    if (Number(area().dataset.total) !== 0 || document.querySelector('.logs-entry')) return setTimeout(cleared, 50);
+    (0, eval)(source);
+    window.__benchResult = null;
+    window.__benchMonitor.start({
+      rows: () => document.querySelectorAll('.logs-entry'),
+      count: () => Number(area().dataset.total),
+      done: (result) => { window.__benchResult = result; },
+    });
+    done(null);
+  };
+  cleared();`;
+
+const AWAIT_RESULT = `
+  const done = arguments[arguments.length - 1];
+  const check = () => (window.__benchResult ? done(window.__benchResult) : setTimeout(check, 250));
+  check();`;
+
+async function appStream(app, toolArgs, withMemory) {
+  for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
+    // Started from the progress window itself: switching windows raises the other one,
+    // and a window that is covered draws no frames.
+    await app.switchToLabel('burn_logs');
+    await app.driver.executeAsyncScript(ARM, MONITOR);
+    const run = await app.fire({ kind: 'invoke', cmd: 'run_quarn', args: { args: toolArgs } });
+    const result = await app.driver.executeAsyncScript(AWAIT_RESULT);
+    if (withMemory) result.pss = pss(app.pid());
+    // run_quarn answers after its last line: the next run starts after that.
+    await waitFor(() => app.answerOf(run), 60000, 'the answer of run_quarn');
+    if (result.exit !== -1) return result;
+    log('window: the tool was ended from outside (exit -1), run discarded');
+  }
+  throw new Error('application: no complete run');
+}
+
+async function openProgress(app) {
+  await app.switchToLabel('main');
+  await app.recordEvents('log-window-ready');
+  await app.host('window.create', {
+    label: 'burn_logs',
+    url: '/log-window?batch_num=8&locale=en',
+    title: 'Burning Progress',
+    width: 800,
+    height: 600,
+  });
+  await waitFor(
+    async () => (await app.recordedEvents()).some((e) => e.name === 'log-window-ready'),
+    60000,
+    'the progress window',
+  );
+}
+
+function toolArgs([rate, boards, seconds]) {
+  return ['--rate', String(rate), '--boards', String(boards), '--duration', String(seconds)];
+}
+
+async function windowRows() {
+  const stage = benchStage();
+  const rows = {};
+  try {
+    const starts = { bare: [], app: [] };
+    for (let i = 0; i < SIZES.starts; i++) {
+      starts.bare.push(await bareStart());
+      starts.app.push(await appStart(stage));
+      log(`start ${i + 1}/${SIZES.starts}: bare ${Math.round(starts.bare[i].spawnToPaintMs)} ms, application ${Math.round(starts.app[i].spawnToPaintMs)} ms (load ${load()})`);
+    }
+    rows.start = starts;
+
+    const floodArgs = ['--lines', String(SIZES.flood), '--boards', '8'];
+    const runs = [
+      ['frames', toolArgs(SIZES.frames), true],
+      ['lag', toolArgs(SIZES.lag), false],
+      ['flood', floodArgs, false],
+    ];
+    for (const [name, args] of runs) rows[name] = { bare: await bareStream(args, name === 'frames') };
+    const app = await startApp({ stage, timeoutMs: 120000 });
+    try {
+      await app.driver.manage().setTimeouts({ script: 900000 });
+      await openProgress(app);
+      for (const [name, args, memory] of runs) {
+        rows[name].app = await appStream(app, args, memory);
+        rows[name].load = load();
+        log(`${name}: bare ${JSON.stringify(rows[name].bare)}`);
+        log(`${name}: application ${JSON.stringify(rows[name].app)} (load ${load()})`);
+      }
+    } finally {
+      await app.stop();
+    }
+    rows.lines = { frames: SIZES.frames[0] * SIZES.frames[2], lag: SIZES.lag[0] * SIZES.lag[2], flood: SIZES.flood };
+  } finally {
+    fs.rmSync(stage, { recursive: true, force: true });
+  }
+  return rows;
+}
+
+// ---- report --------------------------------------------------------------------------
+
+const ms = (x) => `${Math.round(x)} ms`;
+const sec = (x) => `${(x / 1000).toFixed(2)} s`;
+const mib = (kib) => `${Math.round(kib / 1024)} MiB`;
+const times = (x) => `${x.toFixed(2)}×`;
+
+function table(relay, win) {
+  const lines = [];
+  const rows = [];
+  const faults = [];
+  const row = (measure, anchor, now, ratio, goal, met) => rows.push([measure, anchor, now, ratio, goal, met ? 'yes' : 'NO']);
+  if (relay) {
+    const r = relay.relayMs / relay.pipeMs;
+    row(`relay, ${relay.lines.toLocaleString('en')} lines of 66 bytes`, `pipe ${sec(relay.pipeMs)}; reader ${sec(relay.readerMs)}`,
+      sec(relay.relayMs), `${times(r)} pipe, ${times(relay.relayMs / relay.readerMs)} reader`, '≤ 1.5× pipe', r <= 1.5);
+    row('relay: context switches per line; peak memory (1/10 of the lines)', '', `${relay.switchesPerLine.toFixed(2)}; ${mib(relay.maxRssKiB)} (${mib(relay.maxRssTenthKiB)})`,
+      '', 'memory flat', relay.maxRssKiB <= relay.maxRssTenthKiB * 1.2 + 2048);
+  }
+  if (win) {
+    const kept = (name) => {
+      const expected = win.lines[name] + 1;
+      if (win[name].app.kept !== expected) faults.push(`${name}: the application kept ${win[name].app.kept} of ${expected} lines`);
+      if (win[name].bare.kept !== expected) faults.push(`${name}: the bare page kept ${win[name].bare.kept} of ${expected} lines`);
+    };
+    for (const name of ['frames', 'lag', 'flood']) kept(name);
+    const f = win.frames;
+    row(`frames while 8 boards stream ${SIZES.frames[0].toLocaleString('en')} lines/s, p50`, ms(f.bare.p50), ms(f.app.p50), times(f.app.p50 / f.bare.p50), '≤ 1.5× bare', f.app.p50 <= 1.5 * f.bare.p50);
+    row('  same, p95', ms(f.bare.p95), ms(f.app.p95), times(f.app.p95 / f.bare.p95), '≤ 2× bare + 20 ms', f.app.p95 <= 2 * f.bare.p95 + 20);
+    const l = win.lag;
+    row(`lag of the last line at ${SIZES.lag[0].toLocaleString('en')} lines/s for ${SIZES.lag[2]} s`, ms(l.bare.lagMs), ms(l.app.lagMs), `+${ms(l.app.lagMs - l.bare.lagMs)}`, '≤ bare + 250 ms', l.app.lagMs <= l.bare.lagMs + 250);
+    const fl = win.flood;
+    row(`a ${SIZES.flood.toLocaleString('en')}-line flood: last line drawn after`, ms(fl.bare.lagMs), ms(fl.app.lagMs), times(fl.app.lagMs / Math.max(1, fl.bare.lagMs)), '≤ 2 s', fl.app.lagMs <= 2000);
+    const worst = Math.max(f.app.maxGap, l.app.maxGap, fl.app.maxGap);
+    row('longest frame gap while lines stream (the three runs)', ms(Math.max(f.bare.maxGap, l.bare.maxGap, fl.bare.maxGap)), ms(worst), '', '≤ 250 ms', worst <= 250);
+    const sb = median(win.start.bare.map((s) => s.spawnToPaintMs));
+    const sa = median(win.start.app.map((s) => s.spawnToPaintMs));
+    const nb = median(win.start.bare.map((s) => s.navigationToPaintMs));
+    const na = median(win.start.app.map((s) => s.navigationToPaintMs));
+    row('main window: spawn to first contentful paint', ms(sb), ms(sa), times(sa / sb), '≤ 1.2× bare', sa <= 1.2 * sb);
+    row('  navigation to first contentful paint', ms(nb), ms(na), times(na / nb), '', true);
+    const mb = win.start.bare[0].pss;
+    const ma = win.start.app[0].pss;
+    const web = (p) => p.byName.WebKitWebProces || 0;
+    row('memory at start (PSS: application and web processes)', `${mib(mb.total)} (web ${mib(web(mb))})`, `${mib(ma.total)} (web ${mib(web(ma))})`, times(ma.total / mb.total), '≤ 1.2× bare', ma.total <= 1.2 * mb.total);
+    row(`  after the frames run, progress window open`, mib(f.bare.pss.total), mib(f.app.pss.total), times(f.app.pss.total / f.bare.pss.total), '', true);
+  }
+  const header = ['measure', 'anchor', 'application', 'ratio', 'goal', 'met'];
+  const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
+  const format = (r) => r.map((c, i) => c.padEnd(widths[i])).join('  ').trimEnd();
+  lines.push(format(header), widths.map((w) => '-'.repeat(w)).join('  '), ...rows.map(format));
+  return { text: lines.join('\n'), faults };
+}
+
+async function main() {
+  const started = new Date();
+  const loadBefore = load();
+  const relay = await relayRow();
+  const win = await windowRows();
+  const { text, faults } = table(relay, win);
+  console.log(`quarn-gui benchmark${quick ? ' (quick: small runs, once)' : ''}, ${started.toISOString().slice(0, 16).replace('T', ' ')} UTC`);
+  console.log(`machine: ${os.cpus().length} cores, load ${loadBefore} at the start, ${load()} at the end`);
+  console.log(text);
+  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win }, null, 2));
+  for (const fault of faults) console.log(`FAULT: ${fault}`);
+  process.exit(faults.length ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
