@@ -169,7 +169,8 @@ export default function LogsPage() {
   const count = shown.length;
   const boards = feed.boards;
   const run = feed.runState;
-  const tick = useSecondTicks(run.on);
+  const runOn = run.on;
+  const tick = useSecondTicks(runOn);
   const watchdogMs = watchdogSeconds.current * 1000;
   const watchdog = durationText(watchdogSeconds.current);
   const watchdogWords = t(watchdog.key, { n: watchdog.n });
@@ -184,7 +185,7 @@ export default function LogsPage() {
           board={b}
           elapsed={elapsed === null ? null : formatElapsed(elapsed)}
           stalled={
-            boardStalled(b, run, now, watchdogMs)
+            boardStalled(b, runOn, now, watchdogMs)
               ? t("pages.logs.watchdog.board", { duration: watchdogWords })
               : null
           }
@@ -193,7 +194,7 @@ export default function LogsPage() {
     });
     // `tick` moves the clock.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [boards, run, tick, watchdogMs, watchdogWords, t]);
+  }, [boards, runOn, tick, watchdogMs, watchdogWords, t]);
   const silent = toolSilent(run, tick, watchdogMs);
   const report = useRunEnd(feed, () => runArgs.current, t);
 

@@ -78,7 +78,8 @@ function updateBoard(
 export function processLine(boards: BoardProgress[], line: string, at?: number): LineOutcome {
   let current = boards;
 
-  for (const progress of line.matchAll(PROGRESS_PATTERN_ALL)) {
+  PROGRESS_PATTERN_ALL.lastIndex = 0;
+  for (let progress; (progress = PROGRESS_PATTERN_ALL.exec(line)) !== null; ) {
     const id = parseInt(progress[1], 10);
     const value = parseFloat(progress[2]);
     current = updateBoard(current, id, (b) => {

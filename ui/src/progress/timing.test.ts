@@ -154,7 +154,7 @@ describe("run clock rules", () => {
         }), where).toEqual(step.elapsed);
       }
       if (step.stalled) {
-        expect(feed.boards.map((b) => boardStalled(b, feed.runState, now, watchdogMs)), where).toEqual(step.stalled);
+        expect(feed.boards.map((b) => boardStalled(b, feed.runState.on, now, watchdogMs)), where).toEqual(step.stalled);
       }
       if (step.silent !== undefined) expect(toolSilent(feed.runState, now, watchdogMs), where).toBe(step.silent);
       if (step.summary === null) expect(feed.runState.summary, where).toBeUndefined();

@@ -23,11 +23,11 @@ export function boardElapsedMs(board: BoardProgress, now: number): number | null
 }
 
 /**
- * A running board of the current run that has had no progress line for the watchdog
+ * A running board of the run on (`runOn`) that has had no progress line for the watchdog
  * time (counted from the run's set-up before its first one). 0 turns the watchdog off.
  */
-export function boardStalled(board: BoardProgress, run: RunState, now: number, watchdogMs: number): boolean {
-  if (watchdogMs <= 0 || !run.on || board.status !== "running" || toolNumber(board) === null) return false;
+export function boardStalled(board: BoardProgress, runOn: boolean, now: number, watchdogMs: number): boolean {
+  if (watchdogMs <= 0 || !runOn || board.status !== "running" || toolNumber(board) === null) return false;
   const since = board.progressAt ?? board.startedAt;
   return since !== undefined && now - since >= watchdogMs;
 }
