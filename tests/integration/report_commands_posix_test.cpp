@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "driver_session.h"
+#include "support/bridge_driver.h"
 
 namespace quarn::testing {
 namespace {
@@ -10,13 +10,13 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SaveTextFileCommand, WritesAndAnswersTheSystemsText) {
-  Stage stage;
+  DriverStage stage;
   const std::string target = (stage.path() / "saved.txt").string();
   const std::string text = "[INFO] argv: []\nBoard 1 burn progress 1%\n中文\n";
   DriverOutput out = stage.run(
       {{0,
         {request(1, "save_text_file", {{"path", target}, {"text", text}}),
-         request(2, "save_text_file", {{"path", (stage.path() / "bridge-driver" / "below").string()}, {"text", "x"}}),
+         request(2, "save_text_file", {{"path", (stage.app() / "bridge-driver" / "below").string()}, {"text", "x"}}),
          request(3, "save_text_file", {{"path", target}}),
          request(4, "save_text_file", {{"path", ""}, {"text", "x"}})}}});
   EXPECT_EQ(out.answer(1), (Json{{"id", 1}, {"ok", nullptr}}));
@@ -28,7 +28,7 @@ TEST(SaveTextFileCommand, WritesAndAnswersTheSystemsText) {
 }
 
 TEST(WriteBurnReportCommand, WritesIntoTheLogFolderOfTheWorkingDirectory) {
-  Stage stage;
+  DriverStage stage;
   const Json rows = Json::parse(R"([
     {"board": 2, "port": "COM5", "board_ip": "", "uid": "0a1b", "storage": "emmc", "result": "success",
      "started": "2025-03-01T14:05:09+08:00", "finished": "2025-03-01T14:05:21+08:00", "seconds": "12.3"},
