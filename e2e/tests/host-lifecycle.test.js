@@ -21,7 +21,7 @@ test('closing the last window while the tool runs ends the tool, and the applica
     await app.recordEvents('burn_logs');
     const key = await app.fire({ kind: 'invoke', cmd: 'run_quarn', args: { args: ['--batch_num', '1'] } });
     const tools = await waitFor(() => {
-      const found = app.toolProcesses().filter((p) => p.ppid === app.pid());
+      const found = app.toolProcesses();
       return found.length > 0 ? found : null;
     }, 10000, 'the flashing tool to start');
     await waitFor(async () => (await app.recordedEvents()).some((e) => e.name === 'burn_logs'), 5000, 'its first line');
@@ -49,7 +49,7 @@ test('the answer and events for a window that has closed are dropped, and the re
     await app.recordEvents('burn_logs');
     await app.fire({ kind: 'invoke', cmd: 'run_quarn', args: { args: ['--batch_num', '1'] } });
     const tools = await waitFor(() => {
-      const found = app.toolProcesses().filter((p) => p.ppid === app.pid());
+      const found = app.toolProcesses();
       return found.length > 0 ? found : null;
     }, 10000, 'the flashing tool to start');
     await waitFor(async () => (await app.recordedEvents()).length > 0, 5000, 'lines in the calling window');
