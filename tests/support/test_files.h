@@ -30,6 +30,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // `relative` is UTF-8.
   std::filesystem::path write(const std::string& relative, const std::string& content) const;
 
  private:
@@ -52,8 +53,9 @@ inline std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// `relative` is UTF-8 text: a plain std::string would be read in the ANSI code page on Windows.
 inline std::filesystem::path TempDir::write(const std::string& relative, const std::string& content) const {
-  const std::filesystem::path file = path_ / relative;
+  const std::filesystem::path file = path_ / std::u8string(relative.begin(), relative.end());
   write_file(file, content);
   return file;
 }
