@@ -3,7 +3,10 @@
 # -DCMAKE_INSTALL_PREFIX=/usr, which puts the application folder at /usr/lib/quarn-gui.
 set(pkg "${CMAKE_SOURCE_DIR}/packaging")
 
-install(FILES "${pkg}/quarn-gui.desktop" DESTINATION share/applications COMPONENT app)
+# The desktop entry is named after the application identifier (src/app/app_identity.h): the
+# desktop links the notifications the application sends under that identifier to this entry
+# (GNOME Shell shows none for an identifier without one).
+install(FILES "${pkg}/com.tavexa.quarn.gui.desktop" DESTINATION share/applications COMPONENT app)
 foreach(size 16 32 48 64 128 256)
   install(FILES "${pkg}/icons/quarn-gui-${size}.png" DESTINATION share/icons/hicolor/${size}x${size}/apps
           RENAME quarn-gui.png COMPONENT app)

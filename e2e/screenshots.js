@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Photographs the real application window through the end-to-end harness, in English and
-// Chinese: the burn page, the progress window during and after a simulated run (three
-// boards, board 2 failing), and the settings page. Writes docs/screenshots/NAME-LOCALE.png.
+// Chinese: the burn page, the progress window during (elapsed times) and after (summary,
+// report, retry) a simulated run of three boards with board 2 failing, and the settings page. Writes docs/screenshots/NAME-LOCALE.png.
 // Run through scripts/screenshots, which builds nothing: stage first (scripts/build).
 'use strict';
 const fs = require('node:fs');
@@ -67,10 +67,13 @@ async function photograph(locale) {
     await app.driver.manage().window().setRect(SIZE);
     await waitFor(async () => (await progress(app)).some((p) => p >= 40), 60000, 'the run to be under way');
     await shoot(app, 'progress-running', locale);
+    // The end of the run: its summary, with the burn report named, and "Retry failed boards".
     await waitFor(
-      async () => (await app.driver.executeScript("return document.body.textContent.includes('Process terminated, exit code');")),
+      () => app.driver.executeScript(
+        "return !!document.querySelector('[data-testid=run-summary] [data-testid=run-report]') && !!document.querySelector('[data-testid=retry-failed]');",
+      ),
       120000,
-      'the end of the run',
+      'the summary of the run',
     );
     await shoot(app, 'progress-finished', locale);
 

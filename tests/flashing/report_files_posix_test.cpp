@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <set>
@@ -61,6 +63,37 @@ TEST(SaveTextFile, WritesOrFailsWithoutLeavingAnything) {
       EXPECT_EQ(read_file(dir.path() / "old.txt"), "old content\n");
     }
   }
+}
+
+// A write that fails half-way (here the process's file size limit, as a full disk would)
+// onto an existing file: the old file keeps its content, no temporary file stays.
+TEST(SaveTextFile, AFailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  const fs::path target = dir.path() / "saved.txt";
+  write_file(target, "old content\n");
+  const std::string text(256 * 1024, 'x');
+
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  // Beyond the limit a write fails with EFBIG instead of ending the process.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // Nothing else is written while the limit holds: failures are reported after.
+  CommandResult answer = save_text_file(target.string(), text);
+  const bool restored = setrlimit(RLIMIT_FSIZE, &before) == 0;
+  sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_TRUE(restored);
+
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "save text file failed: File too large");
+  // Its start is enough to tell: a write onto the file itself would have put x's there.
+  EXPECT_EQ(read_file(target).substr(0, 64), "old content\n");
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"saved.txt"}) << "a temporary file stayed";
 }
 
 std::tm local(int year, int month, int day, int hour, int minute, int second) {
