@@ -9,7 +9,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "process_watch.h"
+#include "support/process_watch.h"
 #include "support/tool_runs.h"
 
 namespace quarn::platform {
