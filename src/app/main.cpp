@@ -87,15 +87,14 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   quarn::Dispatcher dispatcher(pool);
   quarn::register_all_commands(dispatcher);
 
-  std::string error;
-  bool ran = false;
+  quarn::Status ran;
   {
     quarn::host::WindowHost host(application_config(automation), dispatcher);
-    ran = host.run(error);
+    ran = host.run();
   }
   quarn::platform::end_all_children();
   if (!ran) {
-    std::fprintf(stderr, "fatal: the window host cannot start: %s\n", error.c_str());
+    std::fprintf(stderr, "fatal: the window host cannot start: %s\n", ran.error().c_str());
     std::fflush(stderr);
     finish_background_work(pool);
     return 1;

@@ -58,8 +58,8 @@ Status manage_driver(const std::string& name, DriverOperation operation, std::os
 
   if (entry->kind == InstallerKind::BatchScript) {
     out << ("Running Bat Script " + label + ": " + path + "\n") << std::flush;
-    std::string fault = platform::start_detached("cmd.exe", {"/C", path}, true);
-    if (!fault.empty()) return DriverError::command_failed(fault);
+    const Status started = platform::start_detached("cmd.exe", {"/C", path}, true);
+    if (!started) return DriverError::command_failed(started.error());
     return {};
   }
 

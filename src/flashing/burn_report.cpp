@@ -32,8 +32,8 @@ void append_line(std::string& out, const std::vector<std::string>& fields) {
   out += "\r\n";
 }
 
-std::string invalid_rows(const std::string& detail) {
-  return "invalid argument `rows` for command `write_burn_report`: " + detail;
+Failure invalid_rows(const std::string& detail) {
+  return fail("invalid argument `rows` for command `write_burn_report`: " + detail);
 }
 
 }  // namespace
@@ -48,10 +48,10 @@ std::string burn_report_csv(const std::vector<BurnReportRow>& rows) {
   return out;
 }
 
-std::string read_burn_report_rows(const Json& rows, std::vector<BurnReportRow>& out) {
-  out.clear();
-  if (rows.is_null()) return "missing required argument `rows` for command `write_burn_report`";
+Result<std::vector<BurnReportRow>> read_burn_report_rows(const Json& rows) {
+  if (rows.is_null()) return fail("missing required argument `rows` for command `write_burn_report`");
   if (!rows.is_array()) return invalid_rows("expected an array of rows");
+  std::vector<BurnReportRow> out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Json& item = rows[i];
     const std::string where = "row " + std::to_string(i + 1);
@@ -73,7 +73,7 @@ std::string read_burn_report_rows(const Json& rows, std::vector<BurnReportRow>& 
     }
     out.push_back(std::move(row));
   }
-  return {};
+  return out;
 }
 
 fs::path free_report_path(const fs::path& folder, const std::tm& local) {
@@ -101,11 +101,11 @@ CommandResult write_burn_report_into(const fs::path& folder, const std::vector<B
 }
 
 CommandResult write_burn_report(const Json& rows) {
-  std::vector<BurnReportRow> read;
-  if (std::string error = read_burn_report_rows(rows, read); !error.empty()) return CommandResult::failure(error);
+  const auto read = read_burn_report_rows(rows);
+  if (!read) return fail(read.error());
   const Result<fs::path> folder = log_directory();
   if (!folder) return fail("get log directory failed: " + folder.error());
-  return write_burn_report_into(*folder, read, platform::local_time(std::time(nullptr)));
+  return write_burn_report_into(*folder, *read, platform::local_time(std::time(nullptr)));
 }
 
 }  // namespace quarn

@@ -35,8 +35,8 @@ std::string burn_report_csv(const std::vector<BurnReportRow>& rows);
 
 // Reads the `rows` argument of `write_burn_report` (null when absent): an array of
 // objects with the column names as keys, `board` a positive integer, the rest strings;
-// an absent key counts as empty. "" on success, otherwise the error text.
-std::string read_burn_report_rows(const Json& rows, std::vector<BurnReportRow>& out);
+// an absent key counts as empty.
+Result<std::vector<BurnReportRow>> read_burn_report_rows(const Json& rows);
 
 // `folder`/burn-YYYYMMDD-HHMMSS.csv after `local`, or with "-2", "-3", ... before ".csv"
 // when that name exists.

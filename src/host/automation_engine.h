@@ -23,7 +23,7 @@ class AutomationEngine final : public Engine {
   // a list of paths, or null for a cancel) without showing a chooser.
   void add_operations(HostOperations& operations);
 
-  bool start(HostCore& core, std::string& error) override { return engine_.start(core, error); }
+  Status start(HostCore& core) override { return engine_.start(core); }
   void run() override { engine_.run(); }
   void quit() override { engine_.quit(); }
   void post(std::function<void()> task) override { engine_.post(std::move(task)); }

@@ -6,13 +6,10 @@
 
 namespace quarn::host {
 
-std::optional<std::string> brotli_decompress(std::string_view compressed, std::string& error) {
+Result<std::string> brotli_decompress(std::string_view compressed) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
-  if (!state) {
-    error = "cannot create a Brotli decoder";
-    return std::nullopt;
-  }
+  if (!state) return fail("cannot create a Brotli decoder");
   std::string output;
   auto* next_in = reinterpret_cast<const uint8_t*>(compressed.data());
   size_t available_in = compressed.size();
@@ -25,21 +22,16 @@ std::optional<std::string> brotli_decompress(std::string_view compressed, std::s
     output.append(buffer, sizeof buffer - available_out);
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
-        if (available_in != 0) {
-          error = "trailing bytes after the Brotli stream";
-          return std::nullopt;
-        }
+        if (available_in != 0) return fail("trailing bytes after the Brotli stream");
         return output;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
         continue;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-        error = "truncated Brotli stream";
-        return std::nullopt;
+        return fail("truncated Brotli stream");
       case BROTLI_DECODER_RESULT_ERROR:
       default:
-        error =
-            std::string("corrupt Brotli stream: ") + BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get()));
-        return std::nullopt;
+        return fail(std::string("corrupt Brotli stream: ") +
+                    BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())));
     }
   }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "bridge/result.h"
+
 namespace quarn::host {
 
-// Decodes a complete Brotli stream. Nothing, with `error` set, when the input is corrupt
-// or ends before the stream does.
-std::optional<std::string> brotli_decompress(std::string_view compressed, std::string& error);
+// Decodes a complete Brotli stream; a failure when the input is corrupt or ends before
+// the stream does.
+Result<std::string> brotli_decompress(std::string_view compressed);
 
 }  // namespace quarn::host

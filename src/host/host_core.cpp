@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bridge/events.h"
 #include "host/diagnostic_logger.h"
 #include "host/event_script.h"
 #include "host/origin_policy.h"
@@ -28,11 +29,8 @@ HostCore::~HostCore() {
   pending_.clear();
 }
 
-bool HostCore::start(std::string& error) {
-  if (config_.windows.empty()) {
-    error = "no window is configured";
-    return false;
-  }
+Status HostCore::start() {
+  if (config_.windows.empty()) return fail("no window is configured");
   std::weak_ptr<HostCore> weak = weak_from_this();
   outbox_ = std::make_shared<Outbox>([this, weak] {
     // Always a later turn of the event loop, never inline, so a post from the UI thread
@@ -42,13 +40,13 @@ bool HostCore::start(std::string& error) {
     });
   });
   emitter_ = std::make_shared<OutboxEmitter>(outbox_);
-  if (!engine_.start(*this, error)) return false;
+  if (Status started = engine_.start(*this); !started) return started;
 
   for (const WindowDescription& description : config_.windows) {
-    if (!create_window(description, error)) return false;
+    if (auto created = create_window(description); !created) return fail(created.error());
   }
   log(LogLevel::Info, "host", "serving " + std::to_string(catalog_.size()) + " documents from " + origin_);
-  return true;
+  return {};
 }
 
 void HostCore::run() {
@@ -56,17 +54,11 @@ void HostCore::run() {
   outbox_->close();
 }
 
-std::optional<WindowId> HostCore::create_window(const WindowDescription& description, std::string& error) {
-  if (description.label.empty()) {
-    error = "window.create: the label must not be empty";
-    return std::nullopt;
-  }
-  if (windows_.find(description.label)) {
-    error = "a window with label " + description.label + " already exists";
-    return std::nullopt;
-  }
-  auto uri = resolve_window_url(description.url, origin_, error);
-  if (!uri) return std::nullopt;
+Result<WindowId> HostCore::create_window(const WindowDescription& description) {
+  if (description.label.empty()) return fail("window.create: the label must not be empty");
+  if (windows_.find(description.label)) return fail("a window with label " + description.label + " already exists");
+  auto uri = resolve_window_url(description.url, origin_);
+  if (!uri) return fail(uri.error());
   WindowId id = windows_.add(description.label).id;
   engine_.create_view(id, description, *uri);
   log(LogLevel::Debug, "host", "window " + description.label + " opened at " + *uri);
@@ -110,9 +102,9 @@ void HostCore::dispatch_invocation(WindowId window, std::string cmd, Json args, 
 
 bool HostCore::close_requested(WindowId window) {
   WindowEntry* entry = windows_.find(window);
-  if (!entry || !entry->listening(kCloseRequestedEvent)) return false;  // nobody holds it back: close
+  if (!entry || !entry->listening(events::kCloseRequested)) return false;  // nobody holds it back: close
   log(LogLevel::Debug, "host", "close request of window " + entry->label + " reported to the interface");
-  send_event(kCloseRequestedEvent, nullptr, entry->label);
+  send_event(events::kCloseRequested, nullptr, entry->label);
   return true;
 }
 

@@ -17,9 +17,6 @@
 
 namespace quarn::host {
 
-// The close request of a window, reported to its page while the page listens for it.
-inline constexpr const char* kCloseRequestedEvent = "window:close-requested";
-
 // Everything the window host does that does not depend on the web-view engine: the
 // windows by label with their listens, the answers still pending, events from any thread
 // fanned out to the listening pages in order, the host operations, the bridge to the
@@ -32,9 +29,9 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   HostCore(const HostCore&) = delete;
   HostCore& operator=(const HostCore&) = delete;
 
-  // Starts the engine and opens the configured windows. False with `error` set when the
-  // host cannot start.
-  bool start(std::string& error);
+  // Starts the engine and opens the configured windows; a failure when the host cannot
+  // start.
+  Status start();
   // Runs the event loop until the last window has closed.
   void run();
 
@@ -58,9 +55,9 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   void window_closed(WindowId window);
 
   // ---- Windows ----
-  // Opens a window; its id, or nothing with `error` set (empty or existing label, an
-  // address outside the application).
-  std::optional<WindowId> create_window(const WindowDescription& description, std::string& error);
+  // Opens a window; its id, or why not (empty or existing label, an address outside the
+  // application).
+  Result<WindowId> create_window(const WindowDescription& description);
   WindowEntry* find_window(std::string_view label) { return windows_.find(label); }
   WindowEntry* find_window(WindowId id) { return windows_.find(id); }
   // Closes a window from a later turn of the event loop, outside whatever asked for it.

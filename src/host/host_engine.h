@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/result.h"
 #include "host/window_description.h"
 
 namespace quarn::host {
@@ -59,7 +60,7 @@ class Engine {
 
   // Prepares the display, the web context, the custom scheme and the local store before
   // the first window. `core` hears the engine's reports from now on.
-  virtual bool start(HostCore& core, std::string& error) = 0;
+  virtual Status start(HostCore& core) = 0;
   // Runs the UI event loop until quit().
   virtual void run() = 0;
   virtual void quit() = 0;

@@ -60,11 +60,10 @@ void create_window(HostCall& call) {
   if (!height) return;
   description.width = *width;
   description.height = *height;
-  std::string error;
-  if (call.core.create_window(description, error)) {
+  if (auto created = call.core.create_window(description)) {
     call.resolve(nullptr);
   } else {
-    call.reject(error);
+    call.reject(created.error());
   }
 }
 

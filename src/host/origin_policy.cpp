@@ -9,13 +9,15 @@ bool is_application_uri(std::string_view uri, std::string_view origin) {
   return next == '/' || next == '?' || next == '#';
 }
 
-std::optional<std::string> resolve_window_url(std::string_view url, std::string_view origin, std::string& error) {
+bool is_navigation_allowed(std::string_view uri, std::string_view origin) {
+  return is_application_uri(uri, origin) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+Result<std::string> resolve_window_url(std::string_view url, std::string_view origin) {
+  const auto outside = [&] { return fail("window url " + std::string(url) + " is not part of the application"); };
   if (url.empty()) return std::string(origin) + "/";
   if (url.front() == '/') {
-    if (url.size() > 1 && url[1] == '/') {  // "//host/..." would leave the application
-      error = "window url " + std::string(url) + " is not part of the application";
-      return std::nullopt;
-    }
+    if (url.size() > 1 && url[1] == '/') return outside();  // "//host/..." would leave the application
     return std::string(origin) + std::string(url);
   }
   std::size_t colon = url.find(':');
@@ -23,8 +25,7 @@ std::optional<std::string> resolve_window_url(std::string_view url, std::string_
   bool has_scheme = colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash);
   if (!has_scheme) return std::string(origin) + "/" + std::string(url);
   if (is_application_uri(url, origin)) return std::string(url);
-  error = "window url " + std::string(url) + " is not part of the application";
-  return std::nullopt;
+  return outside();
 }
 
 }  // namespace quarn::host

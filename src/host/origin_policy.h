@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "bridge/result.h"
 
 namespace quarn::host {
 
@@ -15,9 +16,14 @@ inline constexpr std::string_view kDevServerOrigin = "http://localhost:3000";
 // or "#" (so neither "quarn://app.evil/" nor "quarn://app@evil/" passes).
 bool is_application_uri(std::string_view uri, std::string_view origin);
 
+// Whether a web view may navigate to `uri`: the application's own documents, and the
+// empty documents about:blank and about:srcdoc (they hold nothing and take their
+// creator's origin). Every engine refuses every other navigation.
+bool is_navigation_allowed(std::string_view uri, std::string_view origin);
+
 // The address to load for a window URL given by the interface: a route such as "/" or
 // "/log-window?batch_num=2" is resolved against `origin`; an absolute address is kept only
-// when it belongs to `origin`. Nothing, with `error` set, otherwise.
-std::optional<std::string> resolve_window_url(std::string_view url, std::string_view origin, std::string& error);
+// when it belongs to `origin`.
+Result<std::string> resolve_window_url(std::string_view url, std::string_view origin);
 
 }  // namespace quarn::host

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/result.h"
 #include "host/embedded_assets.h"
 #include "host/window_description.h"
 
@@ -49,8 +50,8 @@ class WindowHost {
   WindowHost& operator=(const WindowHost&) = delete;
 
   // Creates the configured windows and runs the event loop until the last window has
-  // closed. False with `error` set when the host cannot start.
-  bool run(std::string& error);
+  // closed; a failure when the host cannot start.
+  Status run();
 
  private:
   struct Impl;

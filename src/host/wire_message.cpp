@@ -5,13 +5,10 @@
 namespace quarn::host {
 namespace {
 
-std::optional<Json> argument_object(const Json& message, const std::string& what, std::string& error) {
+Result<Json> argument_object(const Json& message, const std::string& what) {
   auto found = message.find("args");
   if (found == message.end() || found->is_null()) return Json::object();
-  if (!found->is_object()) {
-    error = what + ": args must be an object";
-    return std::nullopt;
-  }
+  if (!found->is_object()) return fail(what + ": args must be an object");
   return *found;
 }
 
@@ -34,19 +31,18 @@ WireMessage parse_wire_message(const Json& message) {
   auto kind = message.find("kind");
   if (kind == message.end() || !kind->is_string()) return RefusedMessage{"unsupported message: kind is missing"};
 
-  std::string error;
   if (*kind == "invoke") {
     auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string()) return RefusedMessage{"invoke: cmd must be a string"};
-    auto args = argument_object(message, "invoke " + cmd->get<std::string>(), error);
-    if (!args) return RefusedMessage{error};
+    auto args = argument_object(message, "invoke " + cmd->get<std::string>());
+    if (!args) return RefusedMessage{args.error()};
     return InvokeMessage{cmd->get<std::string>(), std::move(*args)};
   }
   if (*kind == "host") {
     auto op = message.find("op");
     if (op == message.end() || !op->is_string()) return RefusedMessage{"host: op must be a string"};
-    auto args = argument_object(message, op->get<std::string>(), error);
-    if (!args) return RefusedMessage{error};
+    auto args = argument_object(message, op->get<std::string>());
+    if (!args) return RefusedMessage{args.error()};
     return HostMessage{op->get<std::string>(), std::move(*args)};
   }
   return RefusedMessage{"unsupported message kind " + kind->dump()};

@@ -42,8 +42,7 @@ std::optional<std::filesystem::path> user_data_root() {
 }
 
 Status open_in_file_manager(const std::filesystem::path& folder) {
-  if (std::string fault = start_detached("xdg-open", {folder.string()}, false); !fault.empty()) return fail(fault);
-  return {};
+  return start_detached("xdg-open", {folder.string()}, false);
 }
 
 std::string platform_name() { return "Linux"; }

@@ -42,10 +42,7 @@ Status open_in_file_manager(const std::filesystem::path& folder) {
   // Explorer reads forward slashes as switches: hand it the native form.
   std::filesystem::path native = folder;
   native.make_preferred();
-  if (std::string fault = start_detached("explorer", {to_utf8(native.native())}, false); !fault.empty()) {
-    return fail(fault);
-  }
-  return {};
+  return start_detached("explorer", {to_utf8(native.native())}, false);
 }
 
 std::string platform_name() { return "Windows"; }

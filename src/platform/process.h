@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/result.h"
+
 namespace quarn::platform {
 
 // One end of a pipe from a child: blocking reads until end of stream.
@@ -72,7 +74,7 @@ CompletedProcess run_to_completion(const std::string& program, const std::vector
 
 // Starts a program without waiting and releases every handle to it at once. With
 // `new_console` the program gets a console window of its own (Windows) and its streams
-// are not redirected. "" on success, otherwise the system's description.
-std::string start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console);
+// are not redirected. A failure holds the system's description.
+Status start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console);
 
 }  // namespace quarn::platform

@@ -440,13 +440,13 @@ CompletedProcess run_to_completion(const std::string& program, const std::vector
   return completed;
 }
 
-std::string start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console) {
+Status start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console) {
   (void)new_console;  // no consoles to give here
   SpawnSetup setup;
   setup.open_onto(0, "/dev/null", O_RDONLY);
   pid_t pid = -1;
   int result = setup.spawn(program, args, program.find('/') == std::string::npos, pid);
-  if (result != 0) return system_text(result);
+  if (result != 0) return fail(system_text(result));
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -422,12 +422,12 @@ CompletedProcess run_to_completion(const std::string& program, const std::vector
   return completed;
 }
 
-std::string start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console) {
+Status start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console) {
   Created created;
   std::string error;
   DWORD flags = new_console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
   if (!create_process(nullptr, to_wide(windows_command_line(program, args)), flags, nullptr, created, error)) {
-    return error;
+    return fail(error);
   }
   // Handles of the process and its main thread close here; nothing waits for it.
   return {};

@@ -66,18 +66,17 @@ TEST(BurnReportRows, ReadsTheArgumentOrSaysWhatIsWrong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<BurnReportRow> rows;
-    EXPECT_EQ(read_burn_report_rows(c.rows, rows), c.error);
+    const auto rows = read_burn_report_rows(c.rows);
+    EXPECT_EQ(rows ? "" : rows.error(), c.error);
   }
 }
 
 TEST(BurnReportRows, AbsentTextsAreEmptyAndUnknownKeysIgnored) {
-  std::vector<BurnReportRow> rows;
-  ASSERT_EQ(
-      read_burn_report_rows(Json::parse(R"([{"board": 5, "port": "COM9", "result": "failed", "extra": 1}])"), rows),
-      "");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(burn_report_csv(rows), kBom + kHeader + "5,COM9,,,,failed,,,\r\n");
+  const auto rows =
+      read_burn_report_rows(Json::parse(R"([{"board": 5, "port": "COM9", "result": "failed", "extra": 1}])"));
+  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(burn_report_csv(*rows), kBom + kHeader + "5,COM9,,,,failed,,,\r\n");
 }
 
 }  // namespace

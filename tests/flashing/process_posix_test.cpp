@@ -9,7 +9,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "process_watch.h"
+#include "support/process_watch.h"
 #include "support/tool_runs.h"
 
 namespace quarn::platform {
@@ -280,13 +280,15 @@ TEST(StartDetached, DoesNotWaitAndLeavesNoZombie) {
   TempDir dir;
   std::filesystem::path mark = dir.path() / "mark";
   auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(start_detached("sh", {"-c", "sleep 0.5; echo done > '" + mark.string() + "'"}, false), "");
+  EXPECT_TRUE(start_detached("sh", {"-c", "sleep 0.5; echo done > '" + mark.string() + "'"}, false));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 400ms);
   for (int i = 0; i < 50 && quarn::testing::read_file(mark) != "done\n"; ++i) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(quarn::testing::read_file(mark), "done\n");
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(zombie_children(), 0);
-  EXPECT_EQ(start_detached("quarn-no-such-program", {}, false), "No such file or directory");
+  const Status missing = start_detached("quarn-no-such-program", {}, false);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
 }
 
 // Sets an environment variable for one scope.

@@ -2,45 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "host/asset_catalog.h"
+#include "host/asset_response.h"
 #include "host/embedded_assets.h"
 #include "platform/process.h"
+#include "support/test_files.h"
 
 namespace quarn::host {
 namespace {
 
-namespace fs = std::filesystem;
-
 class BrotliRoundTrip : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quarn-brotli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Compresses `content` with the same `brotli` tool and quality as the build does.
   std::string compress(const std::string& content) {
-    fs::path input = dir_ / "input";
-    fs::path output = dir_ / "input.br";
-    std::ofstream(input, std::ios::binary) << content;
+    const auto input = dir_.write("input", content);
+    const auto output = dir_.path() / "input.br";
     platform::CompletedProcess run = platform::run_to_completion(
         QUARN_BROTLI_TOOL, {"--best", "--force", "--output=" + output.string(), input.string()});
     EXPECT_TRUE(run.started) << run.error;
     EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-    std::ifstream in(output, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return quarn::testing::read_file(output);
   }
 
-  fs::path dir_;
+  quarn::testing::TempDir dir_{"brotli"};
 };
 
 std::string random_bytes(std::size_t size) {
@@ -58,9 +46,8 @@ TEST_F(BrotliRoundTrip, DecodesWhatTheBuildToolEncoded) {
 
   for (const std::string& content :
        {std::string(), std::string("<!doctype html>"), every_byte, text, random_bytes(1024 * 1024 + 17)}) {
-    std::string error;
-    auto decoded = brotli_decompress(compress(content), error);
-    ASSERT_TRUE(decoded.has_value()) << error;
+    auto decoded = brotli_decompress(compress(content));
+    ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->size(), content.size());
     EXPECT_TRUE(*decoded == content);
   }
@@ -83,11 +70,54 @@ TEST_F(BrotliRoundTrip, RefusesDamagedStreams) {
       {"damaged header", flipped, ""},
   };
   for (const Damage& d : cases) {
-    std::string error;
-    auto decoded = brotli_decompress(d.bytes, error);
-    EXPECT_FALSE(decoded.has_value()) << d.what;
-    EXPECT_NE(error.find(d.error), std::string::npos) << d.what << ": " << error;
+    auto decoded = brotli_decompress(d.bytes);
+    ASSERT_FALSE(decoded) << d.what;
+    EXPECT_NE(decoded.error().find(d.error), std::string::npos) << d.what << ": " << decoded.error();
   }
+}
+
+// What the quarn:// scheme answers, whichever engine carries the request.
+TEST_F(BrotliRoundTrip, ServesTheDocumentOfAnAddressWithItsType) {
+  const std::string index = compress("<html>entry</html>");
+  const std::string script = compress("console.log(1)");
+  const EmbeddedAsset assets[] = {
+      {"/index.html", index},
+      {"/assets/app.JS", script},
+      {"/broken.css", "not brotli"},
+  };
+  AssetCatalog catalog(assets);
+  struct Case {
+    const char* uri;
+    const char* body;  // nullptr: refused with `error`
+    const char* type_or_error;
+  };
+  const Case cases[] = {
+      {"quarn://app", "<html>entry</html>", "text/html"},
+      {"quarn://app/", "<html>entry</html>", "text/html"},
+      {"quarn://app?x=1", "<html>entry</html>", "text/html"},
+      {"quarn://app/log-window?batch_num=2&locale=en", "<html>entry</html>", "text/html"},
+      {"quarn://app/assets/app.JS#top", "console.log(1)", "text/javascript"},
+      {"quarn://app/broken.css", nullptr, "asset /broken.css is damaged: corrupt Brotli stream: "},
+      {"quarn://app.evil/index.html", nullptr, "asset not found"},
+      {"http://localhost:3000/", nullptr, "asset not found"},
+      {"", nullptr, "asset not found"},
+  };
+  for (const Case& c : cases) {
+    auto served = serve_asset(catalog, c.uri);
+    if (c.body) {
+      ASSERT_TRUE(served) << c.uri << ": " << served.error();
+      EXPECT_EQ(served->body, c.body) << c.uri;
+      EXPECT_EQ(served->mime_type, c.type_or_error) << c.uri;
+    } else {
+      ASSERT_FALSE(served) << c.uri;
+      EXPECT_EQ(served.error().rfind(c.type_or_error, 0), 0u) << c.uri << ": " << served.error();
+    }
+  }
+  // Without even the entry document there is nothing to serve.
+  const EmbeddedAsset only_script[] = {{"/assets/app.JS", script}};
+  auto missing = serve_asset(AssetCatalog(only_script), "quarn://app/log-window");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "asset not found");
 }
 
 // The documents compiled into this build went through brotli, embed-assets' escaping and
@@ -97,16 +127,13 @@ TEST(EmbeddedDocuments, DecodeAndServeTheEntryDocument) {
   if (assets.empty()) GTEST_SKIP() << "built without interface documents";
   for (const EmbeddedAsset& asset : assets) {
     EXPECT_EQ(asset.path.substr(0, 1), "/");
-    std::string error;
-    EXPECT_TRUE(brotli_decompress(asset.compressed, error).has_value()) << asset.path << ": " << error;
+    auto decoded = brotli_decompress(asset.compressed);
+    EXPECT_TRUE(decoded) << asset.path << ": " << decoded.error();
   }
-  AssetCatalog catalog(assets);
-  const EmbeddedAsset* entry = catalog.resolve("/log-window?batch_num=2&locale=en");
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->path, "/index.html");
-  std::string error;
-  std::string html = brotli_decompress(entry->compressed, error).value_or("");
-  EXPECT_NE(html.find("<html"), std::string::npos) << html.substr(0, 200);
+  auto served = serve_asset(AssetCatalog(assets), "quarn://app/log-window?batch_num=2&locale=en");
+  ASSERT_TRUE(served) << served.error();
+  EXPECT_EQ(served->mime_type, "text/html");
+  EXPECT_NE(served->body.find("<html"), std::string::npos) << served->body.substr(0, 200);
 }
 
 }  // namespace

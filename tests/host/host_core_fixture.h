@@ -42,8 +42,8 @@ class HostCoreFixture : public ::testing::Test {
 
   void SetUp() override {
     core = std::make_shared<HostCore>(config(), dispatcher_, core_engine());
-    std::string error;
-    ASSERT_TRUE(core->start(error)) << error;
+    Status started = core->start();
+    ASSERT_TRUE(started) << started.error();
   }
 
   ~HostCoreFixture() override {

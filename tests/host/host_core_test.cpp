@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "bridge/events.h"
 #include "host_core_fixture.h"
 
 namespace quarn::host::testing {
@@ -130,16 +131,16 @@ TEST_F(Events, ANewDocumentListensForNothing) {
 
 TEST_F(CloseRequests, AreReportedOnlyToTheWindowConcernedWhileItsPageListens) {
   WindowId logs = open_window("burn_logs");
-  host_value("event.listen", {{"event", kCloseRequestedEvent}});  // main listens too
+  host_value("event.listen", {{"event", events::kCloseRequested}});  // main listens too
   EXPECT_FALSE(core->close_requested(logs));
 
-  host_value("event.listen", {{"event", kCloseRequestedEvent}}, logs);
+  host_value("event.listen", {{"event", events::kCloseRequested}}, logs);
   EXPECT_TRUE(core->close_requested(logs));
   engine.run_posted();
-  EXPECT_EQ(delivered(logs), (std::vector<Json>{{kCloseRequestedEvent, nullptr}}));
+  EXPECT_EQ(delivered(logs), (std::vector<Json>{{events::kCloseRequested, nullptr}}));
   EXPECT_TRUE(delivered(kMain).empty());
 
-  host_value("event.unlisten", {{"event", kCloseRequestedEvent}}, logs);
+  host_value("event.unlisten", {{"event", events::kCloseRequested}}, logs);
   EXPECT_FALSE(core->close_requested(logs));
 }
 
@@ -249,18 +250,19 @@ TEST(HostCoreStart, FailsWithoutAWindowOrWhenTheEngineCannotStart) {
   WorkerPool pool(1);
   Dispatcher dispatcher(pool);
   RecordingEngine engine;
-  std::string error;
 
   HostConfig none = HostCoreFixture::config();
   none.windows.clear();
   auto without_window = std::make_shared<HostCore>(none, dispatcher, engine);
-  EXPECT_FALSE(without_window->start(error));
-  EXPECT_EQ(error, "no window is configured");
+  Status started = without_window->start();
+  EXPECT_FALSE(started);
+  EXPECT_EQ(started.error(), "no window is configured");
 
   engine.start_error = "cannot open the display";
   auto without_display = std::make_shared<HostCore>(HostCoreFixture::config(), dispatcher, engine);
-  EXPECT_FALSE(without_display->start(error));
-  EXPECT_EQ(error, "cannot open the display");
+  started = without_display->start();
+  EXPECT_FALSE(started);
+  EXPECT_EQ(started.error(), "cannot open the display");
   EXPECT_TRUE(engine.actions.empty()) << "a window was opened";
 }
 

@@ -37,6 +37,23 @@ TEST(ApplicationUri, AcceptsOnlyTheApplicationsOwnOrigin) {
   EXPECT_FALSE(is_application_uri("quarn://app/", ""));
 }
 
+TEST(Navigation, OnlyTheApplicationAndEmptyDocuments) {
+  const std::pair<const char*, bool> cases[] = {
+      {"quarn://app/log-window?batch_num=2", true},
+      {"about:blank", true},
+      {"about:srcdoc", true},
+      {"about:blank#x", false},
+      {"about:config", false},
+      {"quarn://app.evil/", false},
+      {"https://example.com/", false},
+      {"data:text/html,<p>", false},
+      {"", false},
+  };
+  for (const auto& [uri, expected] : cases) EXPECT_EQ(is_navigation_allowed(uri, kEmbeddedOrigin), expected) << uri;
+  EXPECT_TRUE(is_navigation_allowed("http://localhost:3000/", kDevServerOrigin));
+  EXPECT_FALSE(is_navigation_allowed("quarn://app/", kDevServerOrigin));
+}
+
 TEST(WindowUrl, ResolvesRoutesAgainstTheOriginAndRefusesOtherPlaces) {
   struct Case {
     const char* url;
@@ -55,19 +72,18 @@ TEST(WindowUrl, ResolvesRoutesAgainstTheOriginAndRefusesOtherPlaces) {
       {"quarn://app.evil/", nullptr},
   };
   for (const Case& c : cases) {
-    std::string error;
-    auto resolved = resolve_window_url(c.url, kEmbeddedOrigin, error);
+    auto resolved = resolve_window_url(c.url, kEmbeddedOrigin);
     if (c.resolved) {
-      ASSERT_TRUE(resolved.has_value()) << c.url << ": " << error;
+      ASSERT_TRUE(resolved) << c.url << ": " << resolved.error();
       EXPECT_EQ(*resolved, c.resolved);
     } else {
-      EXPECT_FALSE(resolved.has_value()) << c.url << " -> " << resolved.value_or("");
-      EXPECT_NE(error.find("not part of the application"), std::string::npos) << error;
+      ASSERT_FALSE(resolved) << c.url << " -> " << *resolved;
+      EXPECT_EQ(resolved.error(), "window url " + std::string(c.url) + " is not part of the application");
     }
   }
-  std::string error;
-  EXPECT_EQ(resolve_window_url("/log-window", kDevServerOrigin, error).value_or(""),
-            "http://localhost:3000/log-window");
+  auto dev = resolve_window_url("/log-window", kDevServerOrigin);
+  ASSERT_TRUE(dev);
+  EXPECT_EQ(*dev, "http://localhost:3000/log-window");
 }
 
 }  // namespace

@@ -62,10 +62,10 @@ class RecordingEngine final : public Engine {
     DialogDone done;
   };
 
-  bool start(HostCore& core, std::string& error) override {
+  Status start(HostCore& core) override {
     core_ = &core;
-    if (!start_error.empty()) error = start_error;
-    return start_error.empty();
+    if (!start_error.empty()) return fail(start_error);
+    return {};
   }
   void run() override {}
   void quit() override { actions.push_back("quit"); }

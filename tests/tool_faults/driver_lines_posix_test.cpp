@@ -3,7 +3,7 @@
 #include <set>
 #include <thread>
 
-#include "driver_process.h"
+#include "support/driver_process.h"
 
 namespace quarn::testing {
 namespace {
@@ -26,7 +26,7 @@ TEST(DriverLines, EventsAreWrittenAsTheJsonWriterWritesThem) {
   write_file(dir.path() / "quarn", "#!/bin/sh\ncat '" + (dir.path() / "output").string() + "'\n", true);
 
   DriverProcess driver(dir.path());
-  driver.send(invocation(1, "run_quarn", {{"args", Json::array()}}));
+  driver.send(request(1, "run_quarn", {{"args", Json::array()}}));
   driver.close_input();
   std::vector<std::string> events;
   while (auto line = driver.next_line()) {
@@ -54,7 +54,7 @@ TEST(DriverLines, HostileInvocationsAreAnsweredAndNothingCrashes) {
     driver.send_text("{\"id\":2}\n");
     driver.send_text("{\"id\":3,\"cmd\":\"get_app_version\"} trailing\n");
     std::string burst;
-    for (int id = 100; id < 100 + kBurst; ++id) burst += invocation(id, "get_app_version").dump() + "\n";
+    for (int id = 100; id < 100 + kBurst; ++id) burst += request(id, "get_app_version").dump() + "\n";
     driver.send_text(burst);
     driver.close_input();
   });

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "driver_process.h"
+#include "support/driver_process.h"
 
 namespace quarn::testing {
 namespace {
@@ -21,10 +21,10 @@ class ToolFault : public ::testing::Test {
 
   // Runs the tool to its end through a driver; then checks that the driver still answers.
   std::vector<std::string> run_to_end(DriverProcess& driver) {
-    driver.send(invocation(1, "run_quarn", {{"args", Json::array()}}));
+    driver.send(request(1, "run_quarn", {{"args", Json::array()}}));
     std::vector<Json> lines = driver.until_answer(1);
     EXPECT_EQ(lines.back(), (Json{{"id", 1}, {"ok", "quarn started successfully"}}));
-    driver.send(invocation(2, "get_app_version"));
+    driver.send(request(2, "get_app_version"));
     EXPECT_EQ(driver.until_answer(2).back(), (Json{{"id", 2}, {"ok", "1.2.0"}})) << "the driver stopped answering";
     return payloads(lines);
   }
@@ -51,10 +51,10 @@ TEST_F(ToolFault, ClosesItsStreamsAndRunsOn) {
 TEST_F(ToolFault, ClosesItsStreamsAndIsStopped) {
   tool("echo $$ > " + sh_path("pid") + "; echo before; exec >&- 2>&-; while :; do sleep 0.2; done");
   DriverProcess driver(dir.path());
-  driver.send(invocation(1, "run_quarn", {{"args", Json::array()}}));
+  driver.send(request(1, "run_quarn", {{"args", Json::array()}}));
   const int pid = std::stoi(wait_for_file(file("pid")));
   ASSERT_TRUE(within(5s, [&] { return process_name(pid) == "quarn\n"; }));
-  driver.send(invocation(2, "stop_quarn"));
+  driver.send(request(2, "stop_quarn"));
   std::vector<Json> lines = driver.until_answer(1);
   std::vector<std::string> events = payloads(lines);
   ASSERT_FALSE(events.empty());
@@ -75,7 +75,7 @@ TEST_F(ToolFault, ClosesItsStreamsAndIsStopped) {
     }
   }
   EXPECT_TRUE(stopped);
-  driver.send(invocation(3, "get_app_version"));
+  driver.send(request(3, "get_app_version"));
   EXPECT_EQ(driver.until_answer(3).back(), (Json{{"id", 3}, {"ok", "1.2.0"}}));
 }
 
@@ -105,7 +105,7 @@ TEST_F(ToolFault, AGigabyteIntoASlowReceiver) {
   constexpr std::size_t kWidth = 1000;
   tool("exec seq -f '%0" + std::to_string(kWidth) + ".0f' 1 " + std::to_string(kLines));
   DriverProcess driver(dir.path());
-  driver.send(invocation(1, "run_quarn", {{"args", Json::array()}}));
+  driver.send(request(1, "run_quarn", {{"args", Json::array()}}));
   driver.close_input();
 
   const std::string head = "{\"event\":\"burn_logs\",\"payload\":\"";
@@ -146,7 +146,7 @@ TEST_F(ToolFault, NothingOfTheRunOutlivesAKilledDriver) {
   tool("echo $$ > " + sh_path("tool") + "; sh -c 'echo $$ > " + sh_path("child") +
        "; exec sleep 300' & echo started; while :; do sleep 0.2; done");
   DriverProcess driver(dir.path());
-  driver.send(invocation(1, "run_quarn", {{"args", Json::array()}}));
+  driver.send(request(1, "run_quarn", {{"args", Json::array()}}));
   const int tool_pid = std::stoi(wait_for_file(file("tool")));
   const int child = std::stoi(wait_for_file(file("child")));
   auto tool_stat = process_stat(tool_pid);

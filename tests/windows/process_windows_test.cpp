@@ -345,12 +345,12 @@ TEST(StartDetached, BatchScriptRunsInANewConsole) {
   fs::path script = dir.path() / "with space" / "make marker.bat";
   fs::path marker = dir.path() / "with space" / "marker.txt";
   write_bytes(script, "@echo off\r\necho ran> \"%~dp0marker.txt\"\r\n");
-  std::string fault = platform::start_detached("cmd.exe", {"/C", to_utf8(script.native())}, true);
-  EXPECT_EQ(fault, "");
+  const Status started = platform::start_detached("cmd.exe", {"/C", to_utf8(script.native())}, true);
+  EXPECT_TRUE(started) << started.error();
   EXPECT_TRUE(eventually([&] { return fs::exists(marker) && read_bytes(marker).find("ran") == 0; }))
       << "the script did not run";
 
-  EXPECT_NE(platform::start_detached("quarn-no-such-program.exe", {}, false), "");
+  EXPECT_FALSE(platform::start_detached("quarn-no-such-program.exe", {}, false));
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "host/brotli_decoder.h"
-#include "host/origin_policy.h"
+#include "host/asset_response.h"
 
 namespace quarn::host::gtk {
 namespace {
@@ -17,32 +16,20 @@ void fail(WebKitURISchemeRequest* request, const std::string& message) {
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto& catalog = *static_cast<const AssetCatalog*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!uri || !is_application_uri(uri, kEmbeddedOrigin)) {
-    fail(request, "asset not found");
+  auto served = serve_asset(catalog, uri ? uri : "");
+  if (!served) {
+    fail(request, served.error());
     return;
   }
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  const EmbeddedAsset* asset = catalog.resolve(path ? path : "/");
-  if (!asset) {
-    fail(request, "asset not found");
-    return;
-  }
-  std::string error;
-  auto body = brotli_decompress(asset->compressed, error);
-  if (!body) {
-    fail(request, "asset " + std::string(asset->path) + " is damaged: " + error);
-    return;
-  }
-  gsize size = body->size();
-  auto* owned = new std::string(std::move(*body));
+  gsize size = served->body.size();
+  auto* owned = new std::string(std::move(served->body));
   GBytes* bytes = g_bytes_new_with_free_func(
       owned->data(), size, [](gpointer s) { delete static_cast<std::string*>(s); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   g_object_unref(stream);
-  std::string mime(mime_type_for(asset->path));
-  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  webkit_uri_scheme_response_set_content_type(response, served->mime_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

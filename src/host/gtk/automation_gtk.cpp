@@ -28,8 +28,7 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
   }
   description.label = "automation-" + std::to_string(++automation.windows_created);
   description.min_width = description.min_height = 0;
-  std::string error;
-  auto created = core.create_window(description, error);
+  auto created = core.create_window(description);
   return created ? automation.engine.view(*created) : nullptr;
 }
 

@@ -47,17 +47,14 @@ GtkEngine::~GtkEngine() {
   if (loop_) g_main_loop_unref(loop_);
 }
 
-bool GtkEngine::start(HostCore& core, std::string& error) {
+Status GtkEngine::start(HostCore& core) {
   core_ = &core;
   origin_ = core.origin();
   // The tool's lines are copied to standard error, which a desktop start may leave as a
   // closed pipe: a failed write must not end the application. Children get the default
   // disposition back when they start.
   std::signal(SIGPIPE, SIG_IGN);
-  if (!gtk_init_check(nullptr, nullptr)) {
-    error = "cannot open the display";
-    return false;
-  }
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   WebKitWebsiteDataManager* data_manager = new_data_manager(core.config());
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
@@ -66,7 +63,7 @@ bool GtkEngine::start(HostCore& core, std::string& error) {
   icon_ = new_icon(core.config().icon);
   notifications_ = std::make_unique<DesktopNotifications>(core.config().identifier);
   loop_ = g_main_loop_new(nullptr, FALSE);
-  return true;
+  return {};
 }
 
 void GtkEngine::run() { g_main_loop_run(loop_); }

@@ -23,7 +23,7 @@ class GtkEngine final : public Engine {
   GtkEngine(const GtkEngine&) = delete;
   GtkEngine& operator=(const GtkEngine&) = delete;
 
-  bool start(HostCore& core, std::string& error) override;
+  Status start(HostCore& core) override;
   void run() override;
   void quit() override;
   void post(std::function<void()> task) override;

@@ -1,17 +1,10 @@
 #include "host/gtk/navigation_policy_gtk.h"
 
-#include <string_view>
-
 #include "host/diagnostic_logger.h"
 #include "host/origin_policy.h"
 
 namespace quarn::host::gtk {
 namespace {
-
-bool allowed(std::string_view uri, const std::string& origin) {
-  // about:blank and about:srcdoc hold nothing and take their creator's origin.
-  return is_application_uri(uri, origin) || uri == "about:blank" || uri == "about:srcdoc";
-}
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
@@ -21,7 +14,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && allowed(uri, origin)) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_navigation_allowed(uri, origin)) return FALSE;
   log(LogLevel::Warn, "host", std::string("navigation refused: ") + (uri ? uri : "(none)"));
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -37,13 +37,13 @@ WindowHost::WindowHost(HostConfig config, Dispatcher& dispatcher)
 
 WindowHost::~WindowHost() = default;
 
-bool WindowHost::run(std::string& error) {
-  if (!impl_->core->start(error)) return false;
+Status WindowHost::run() {
+  if (Status started = impl_->core->start(); !started) return started;
 #ifdef QUARN_AUTOMATION_SUPPORT
   if (impl_->core->config().automation) gtk::enable_automation(impl_->engine, *impl_->core);
 #endif
   impl_->core->run();
-  return true;
+  return {};
 }
 
 }  // namespace quarn::host

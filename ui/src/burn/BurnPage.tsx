@@ -19,7 +19,7 @@ import { useBurnModel, useSerialPorts } from "./useBurnModel";
 import "./BurnPage.css";
 
 /** "Start Burn" is enabled exactly when there are images and nothing is pending. */
-export function canStartBurn(imgFiles: readonly ImageEntry[], starting: boolean, browsing: boolean) {
+function canStartBurn(imgFiles: readonly ImageEntry[], starting: boolean, browsing: boolean) {
   return imgFiles.length > 0 && !starting && !browsing;
 }
 

@@ -119,7 +119,7 @@ const VALUE_FLAGS = new Set([
   "--backup_part", "--select_part", "--usb_port",
 ]);
 /** Flags whose value holds one comma-separated entry per board, board 1 first. */
-export const PER_BOARD_FLAGS = new Set([
+const PER_BOARD_FLAGS = new Set([
   "--baudrate", "--serial", "--host_ip", "--netmask", "--gateway", "--board_ip",
 ]);
 

@@ -3,7 +3,7 @@
 import type { DialogOptions } from "../host";
 import type { ImageEntry } from "./settings";
 
-export const IMAGE_TEXT_SEPARATOR = "; ";
+const IMAGE_TEXT_SEPARATOR = "; ";
 
 export function imageText(imgFiles: readonly ImageEntry[]): string {
   return imgFiles.map((e) => e.path).join(IMAGE_TEXT_SEPARATOR);

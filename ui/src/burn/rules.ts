@@ -75,7 +75,7 @@ export const ADVANCED_OPTIONS = [
   "bootCheck",
 ] as const;
 
-export function clearAdvancedOptions(s: BurnSettings): BurnSettings {
+function clearAdvancedOptions(s: BurnSettings): BurnSettings {
   const out = { ...s };
   for (const k of ADVANCED_OPTIONS) out[k] = false;
   return out;
@@ -86,7 +86,7 @@ function pick(current: string, keys: readonly string[]): string {
 }
 
 /** Product rule steps 2 to 6: lists and corrections from the product's entry. */
-export function applyProductEntry(model: BurnModel, env: RuleEnv): BurnModel {
+function applyProductEntry(model: BurnModel, env: RuleEnv): BurnModel {
   const entry = env.getProduct(model.settings.productType);
   if (!entry) return model;
   const s = { ...model.settings };
@@ -109,7 +109,7 @@ export function applyProductEntry(model: BurnModel, env: RuleEnv): BurnModel {
 }
 
 /** The only place where the download mode is corrected. */
-export function applyLinkTypeRule(model: BurnModel): BurnModel {
+function applyLinkTypeRule(model: BurnModel): BurnModel {
   const { settings, lists } = model;
   const dlModeOptions = dlModeOptionsFor(lists, settings.linkType, settings.productType);
   const modes = dlModeOptions.map((o) => o.value);
@@ -123,7 +123,7 @@ export function applyLinkTypeRule(model: BurnModel): BurnModel {
  * Each option that went from off to on, in the fixed order, switches the other
  * three off (so of several switched on at once the last in order stays on).
  */
-export function applyExclusiveRule(
+function applyExclusiveRule(
   prev: BurnSettings,
   next: BurnSettings,
   log: RuleLog,

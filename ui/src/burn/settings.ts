@@ -54,10 +54,10 @@ export interface BurnSettings {
 }
 
 export const MAX_BOARDS = 8;
-export const DEFAULT_BAUDRATE = 115200;
+const DEFAULT_BAUDRATE = 115200;
 
 /** Version 4 UUID; crypto.randomUUID needs a secure context, getRandomValues does not. */
-export function uuidv4(): string {
+function uuidv4(): string {
   const b = new Uint8Array(16);
   crypto.getRandomValues(b);
   b[6] = (b[6] & 0x0f) | 0x40;

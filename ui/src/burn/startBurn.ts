@@ -11,7 +11,7 @@ import type { BurnSettings } from "./settings";
 const LOG_WINDOW = Contract.windows.progress;
 // The wait ends as soon as the window reports ready; the bound only matters when it never
 // does. A loaded machine was seen to take 7 s to bring a new window up.
-export const LOG_WINDOW_READY_TIMEOUT_MS = 20000;
+const LOG_WINDOW_READY_TIMEOUT_MS = 20000;
 
 export interface LogWindowRequest {
   batchNum: number;
@@ -36,7 +36,7 @@ export function logWindowUrl(batchNum: number, locale: string): string {
  * Refreshes and raises the open progress window, or creates it and waits until
  * it listens for the tool's output (at most the timeout; then it goes on).
  */
-export async function openLogWindow(req: LogWindowRequest): Promise<void> {
+async function openLogWindow(req: LogWindowRequest): Promise<void> {
   const existing = await getWindow(LOG_WINDOW);
   if (existing) {
     await emitTo(LOG_WINDOW, Contract.events.refreshStatus, {

@@ -18,7 +18,7 @@ export function isTvlmProduct(productType: string): boolean {
   return productType.includes("TVLM");
 }
 
-export function isFastbootMode(dlMode: string): boolean {
+function isFastbootMode(dlMode: string): boolean {
   return dlMode !== "" && dlMode.includes("fastboot");
 }
 

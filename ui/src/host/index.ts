@@ -11,7 +11,6 @@
  *   invoke<T>(cmd, args?)                      -> Promise<T>
  *   listen<T>(event, handler(payload: T))      -> Promise<unlisten>
  *   emitTo(label, event, payload)
- *   currentWindowLabel()                       -> Promise<string>
  *   currentWindow()                            -> Promise<AppWindow>
  *   getWindow(label)                           -> Promise<AppWindow | null>
  *   createWindow(label, {url, title, width, height}) -> AppWindow
@@ -173,10 +172,6 @@ export function emitTo(
   });
 }
 
-export function currentWindowLabel(): Promise<string> {
-  return hostOp<string>(ops.currentWindow);
-}
-
 function windowHandle(label: string): AppWindow {
   return {
     label,
@@ -193,7 +188,7 @@ function windowHandle(label: string): AppWindow {
 
 /** Handle of the calling window. */
 export async function currentWindow(): Promise<AppWindow> {
-  return windowHandle(await currentWindowLabel());
+  return windowHandle(await hostOp<string>(ops.currentWindow));
 }
 
 export async function getWindow(label: string): Promise<AppWindow | null> {

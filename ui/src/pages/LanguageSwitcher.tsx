@@ -14,7 +14,7 @@ interface LanguageChoice {
 }
 
 // Fixed texts: the language names read the same in every locale.
-export const LANGUAGE_CHOICES: readonly LanguageChoice[] = [
+const LANGUAGE_CHOICES: readonly LanguageChoice[] = [
   { value: "en", label: "English", flag: usFlag },
   { value: "zh-CN", label: "简体中文", flag: chinaFlag },
 ];

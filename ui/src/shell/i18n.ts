@@ -3,10 +3,10 @@ import { initReactI18next } from "react-i18next";
 import en from "../locales/en.json";
 import zhCN from "../locales/zh-CN.json";
 
-export const LOCALES = ["zh-CN", "en"] as const;
+const LOCALES = ["zh-CN", "en"] as const;
 export type Locale = (typeof LOCALES)[number];
 export const INITIAL_LOCALE: Locale = "zh-CN";
-export const FALLBACK_LOCALE: Locale = "en";
+const FALLBACK_LOCALE: Locale = "en";
 
 export function isLocale(value: unknown): value is Locale {
   return typeof value === "string" && (LOCALES as readonly string[]).includes(value);

@@ -1,6 +1,6 @@
 // Console logger of one window. Writes only to the developer console.
 
-export const LEVELS = ["debug", "info", "warning", "error", "critical"] as const;
+const LEVELS = ["debug", "info", "warning", "error", "critical"] as const;
 export type LevelName = (typeof LEVELS)[number];
 
 const COLOURS: Record<Exclude<LevelName, "critical">, string> = {

@@ -26,7 +26,7 @@ export type { PartitionOption } from "./partitionOption";
 export { loadStoragePartitions } from "./partitionOption";
 
 /** The directory asked for: TVLM300 and TVLM800 keep their images in "img_packages". */
-export async function partitionDirectory(text: string, productType: string): Promise<string> {
+async function partitionDirectory(text: string, productType: string): Promise<string> {
   if (!PACKAGED_IMAGE_PRODUCTS.includes(productType)) return text;
   return joinPath(text, IMAGE_PACKAGES_FOLDER);
 }
@@ -35,7 +35,7 @@ export async function partitionDirectory(text: string, productType: string): Pro
  * The partition list of the image text, reloaded at every change of the text.
  * Only an answer for the text that is still current when it arrives is applied.
  */
-export function useSupportPartOptions(api: BurnPageApi): PartitionOption[] {
+function useSupportPartOptions(api: BurnPageApi): PartitionOption[] {
   const [options, setOptions] = useState<PartitionOption[]>([]);
   const text = imageText(api.settings.imgFiles);
   const currentText = useRef(text);

@@ -14,9 +14,9 @@ export interface PartitionOption {
 }
 
 // Fixed texts, the same in every interface language.
-export const LOAD_FAILED_PREFIX = "Load partitions failed: ";
-export const INVALID_DATA_MESSAGE = "Invalid partition data";
-export const INVALID_FORMAT_PREFIX = "Invalid partition format: ";
+const LOAD_FAILED_PREFIX = "Load partitions failed: ";
+const INVALID_DATA_MESSAGE = "Invalid partition data";
+const INVALID_FORMAT_PREFIX = "Invalid partition format: ";
 
 const FIELD_SEPARATOR = " - ";
 

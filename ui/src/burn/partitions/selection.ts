@@ -12,7 +12,7 @@ export const PACKAGED_IMAGE_PRODUCTS = ["TVLM300", "TVLM800"];
 export const IMAGE_PACKAGES_FOLDER = "img_packages";
 
 /** Areas that the backup-area group does not offer. */
-export const BACKUP_HIDDEN_AREAS = ["miniboot_emmc", "miniboot_ufs", "miniboot_nvme"];
+const BACKUP_HIDDEN_AREAS = ["miniboot_emmc", "miniboot_ufs", "miniboot_nvme"];
 
 function area(name: string): PartitionOption {
   return { partitionName: name, baseName: name, imageExists: true, fsType: "" };

@@ -14,14 +14,17 @@
 #include <thread>
 
 #include "bridge/json.h"
-#include "flashing/process_watch.h"
+#include "support/bridge_driver.h"
+#include "support/process_watch.h"
 #include "support/test_files.h"
 
 namespace quarn::testing {
 
 // The headless driver with its own copy in a stage folder, the test's tool named `quarn`
 // beside it, and its standard input and output on pipes of the test (its standard error,
-// the relay copy, goes to a file or nowhere).
+// the relay copy, goes to a file or nowhere): for tests that talk to the driver while it
+// runs, stream a lot through it, or kill it. DriverStage (bridge_driver.h) runs a fed
+// script of requests to the end instead.
 class DriverProcess {
  public:
   explicit DriverProcess(const std::filesystem::path& stage, const std::string& errors = "/dev/null") {
@@ -134,10 +137,6 @@ class DriverProcess {
   std::size_t start_ = 0;
   std::size_t bytes_read_ = 0;
 };
-
-inline Json invocation(int id, const std::string& cmd, Json args = Json::object()) {
-  return Json{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}};
-}
 
 // The burn_logs payloads among driver lines, in order.
 inline std::vector<std::string> payloads(const std::vector<Json>& lines) {
