@@ -73,8 +73,6 @@ export class LogFeed {
   entries: LogRecord[] = [];
   /** Bumped whenever `entries` is replaced (a clear). */
   epoch = 0;
-  /** Bumped after every batch. */
-  revision = 0;
 
   private queue: Op[] = [];
   private head = 0;
@@ -190,7 +188,6 @@ export class LogFeed {
     this.boards = boards;
     this.entries = entries;
     this.runState = printed ? noteOutput(run, start) : run;
-    this.revision++;
     this.options.onChange();
   }
 }
@@ -242,7 +239,7 @@ export class EntryFilter {
     this.scanned = i;
     this.pending = i < entries.length;
     // The same array may come back longer: callers re-render on the feed's
-    // revision, not on the array's identity.
+    // onChange, not on the array's identity.
     return this.result;
   }
 
