@@ -318,7 +318,28 @@ class App {
   }
 
   async screenshot(file) {
-    fs.writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+    // WebKit answers a screenshot after the page's next drawing. Without compositing (no GPU)
+    // a page where nothing changes draws nothing and the answer never comes, so a pixel in
+    // the corner changes every frame (two shades the eye cannot tell) until it is taken.
+    await this.driver.executeScript(`
+      const pixel = document.createElement('div');
+      pixel.id = '__screenshot-pixel';
+      pixel.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+      document.body.appendChild(pixel);
+      let odd = false;
+      const tick = () => {
+        odd = !odd;
+        pixel.style.background = odd ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)';
+        window.__screenshotFrame = requestAnimationFrame(tick);
+      };
+      tick();`);
+    try {
+      fs.writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+    } finally {
+      await this.driver.executeScript(`
+        cancelAnimationFrame(window.__screenshotFrame);
+        document.getElementById('__screenshot-pixel')?.remove();`);
+    }
   }
 
   async stop() {
