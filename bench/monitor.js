@@ -6,6 +6,14 @@
 //     count()  how many log entries the page keeps
 //     done(r)  called once, after the exit line of the tool has been drawn
 //   window.__benchMonitor.arrived()   the page calls it for every line it receives
+//   window.__benchMonitor.delivered(start, end)   the application's page, around each line
+//     handed to its bridge client: deliveries less than 2 ms apart count as one script
+//
+// Besides the frames, a result says how much of the page's time went into taking lines
+// (deliverMs, scripts, longestScriptMs) and the longest stretch in which the page's thread
+// ran no task of its own (longestBusyMs, from a heartbeat of zero-delay timeouts): a long
+// frame gap with a short busy stretch means the engine did not draw, not that the page
+// was busy.
 //
 // Frame intervals (requestAnimationFrame) count from the first line received until the
 // tool's last line ("bench-end ... t=MS") has been drawn; its lag is the time from the
@@ -18,14 +26,36 @@
 
   let firstArrival = 0;
   let received = 0;
+  const busy = { deliverMs: 0, runs: 0, longestRunMs: 0, longestBusyMs: 0 };
+  let runStart = 0;
+  let runEnd = 0;
   window.__benchMonitor = {
     arrived() {
       received++;
       if (!firstArrival) firstArrival = performance.now();
     },
+    delivered(start, end) {
+      busy.deliverMs += end - start;
+      if (start - runEnd > 2) {
+        busy.runs++;
+        runStart = start;
+      }
+      runEnd = end;
+      busy.longestRunMs = Math.max(busy.longestRunMs, runEnd - runStart);
+    },
     start({ rows, count, done }) {
       const gaps = [];
       let last = 0;
+      const channel = new MessageChannel();
+      let beat = 0;
+      let beating = true;
+      channel.port1.onmessage = () => {
+        const now = performance.now();
+        if (firstArrival && beat) busy.longestBusyMs = Math.max(busy.longestBusyMs, now - beat);
+        beat = now;
+        if (beating) setTimeout(() => channel.port2.postMessage(0), 0);
+      };
+      channel.port2.postMessage(0);
       let endDrawn = 0;
       let lag = 0;
       const tick = (now) => {
@@ -58,7 +88,12 @@
             received,
             kept: count(),
             exit,
+            deliverMs: Math.round(busy.deliverMs),
+            scripts: busy.runs,
+            longestScriptMs: Math.round(busy.longestRunMs),
+            longestBusyMs: Math.round(busy.longestBusyMs),
           });
+          beating = false;
           return;
         }
         requestAnimationFrame(tick);

@@ -3,14 +3,15 @@
 // the same run and prints one table of ratios. Only ratios are stable on a shared machine;
 // every figure comes with the machine's load at the time.
 //
-//   node bench/run.js [--quick] [--json FILE]
+//   node bench/run.js [--quick] [--json FILE] [--only ROWS]
 //
 // Rows: the relay (lines through run_quarn in the headless bridge driver, against the same
 // producer into `cat` and into a plain line reader), the progress window (frame intervals,
 // lag of the last line, a flood) against a bare WebKitGTK page fed the same lines, the main
 // window's start (spawn to first contentful paint) and memory against the bare page.
 // --quick runs every row small and once, to keep the benchmark working; it asserts no time,
-// only that every line arrived.
+// only that every line arrived. --only runs some of the rows: a comma-separated list of
+// relay, start, frames, lag, flood (start and frames also give the memory rows).
 //
 // Needs: build/stage (scripts/build), build/bench (bench/CMakeLists.txt), a DISPLAY.
 'use strict';
@@ -31,6 +32,10 @@ const MONITOR = fs.readFileSync(path.join(__dirname, 'monitor.js'), 'utf8');
 const argv = process.argv.slice(2);
 const quick = argv.includes('--quick');
 const jsonFile = argv.includes('--json') ? argv[argv.indexOf('--json') + 1] : null;
+const ROWS = ['relay', 'start', 'frames', 'lag', 'flood'];
+const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1].split(',') : ROWS;
+for (const name of only) if (!ROWS.includes(name)) throw new Error(`--only: no row ${name} (rows: ${ROWS.join(', ')})`);
+const wanted = (name) => only.includes(name);
 
 const SIZES = quick
   ? { relayLines: 20000, repeats: 1, starts: 1, frames: [2000, 8, 2], lag: [20000, 8, 1], flood: 20000 }
@@ -305,8 +310,11 @@ const ARM = `
   if (!host.__benchHooked) {
     const deliver = host.deliver.bind(host);
     host.deliver = (name, payload) => {
-      if (name === 'burn_logs') window.__benchMonitor.arrived();
-      return deliver(name, payload);
+      if (name !== 'burn_logs') return deliver(name, payload);
+      const start = performance.now();
+      window.__benchMonitor.arrived();
+      deliver(name, payload);
+      window.__benchMonitor.delivered(start, performance.now());
     };
     host.__benchHooked = true;
   }
@@ -373,20 +381,21 @@ async function windowRows() {
   const rows = {};
   try {
     const starts = { bare: [], app: [] };
-    for (let i = 0; i < SIZES.starts; i++) {
+    for (let i = 0; i < (wanted('start') ? SIZES.starts : 0); i++) {
       starts.bare.push(await bareStart());
       starts.app.push(await appStart(stage));
       log(`start ${i + 1}/${SIZES.starts}: bare ${Math.round(starts.bare[i].spawnToPaintMs)} ms, application ${Math.round(starts.app[i].spawnToPaintMs)} ms (load ${load()})`);
     }
-    rows.start = starts;
+    if (wanted('start')) rows.start = starts;
 
     const floodArgs = ['--lines', String(SIZES.flood), '--boards', '8'];
     const runs = [
       ['frames', toolArgs(SIZES.frames), true],
       ['lag', toolArgs(SIZES.lag), false],
       ['flood', floodArgs, false],
-    ];
+    ].filter(([name]) => wanted(name));
     for (const [name, args] of runs) rows[name] = { bare: await bareStream(args, name === 'frames') };
+    if (runs.length === 0) return rows;
     const app = await startApp({ stage, timeoutMs: 120000 });
     try {
       await app.driver.manage().setTimeouts({ script: 900000 });
@@ -432,27 +441,33 @@ function table(relay, win) {
       if (win[name].app.kept !== expected) faults.push(`${name}: the application kept ${win[name].app.kept} of ${expected} lines`);
       if (win[name].bare.kept !== expected) faults.push(`${name}: the bare page kept ${win[name].bare.kept} of ${expected} lines`);
     };
-    for (const name of ['frames', 'lag', 'flood']) kept(name);
+    const streamed = ['frames', 'lag', 'flood'].filter((name) => win[name]);
+    for (const name of streamed) kept(name);
     const f = win.frames;
-    row(`frames while 8 boards stream ${SIZES.frames[0].toLocaleString('en')} lines/s, p50`, ms(f.bare.p50), ms(f.app.p50), times(f.app.p50 / f.bare.p50), '≤ 1.5× bare', f.app.p50 <= 1.5 * f.bare.p50);
-    row('  same, p95', ms(f.bare.p95), ms(f.app.p95), times(f.app.p95 / f.bare.p95), '≤ 2× bare + 20 ms', f.app.p95 <= 2 * f.bare.p95 + 20);
+    if (f) row(`frames while 8 boards stream ${SIZES.frames[0].toLocaleString('en')} lines/s, p50`, ms(f.bare.p50), ms(f.app.p50), times(f.app.p50 / f.bare.p50), '≤ 1.5× bare', f.app.p50 <= 1.5 * f.bare.p50);
+    if (f) row('  same, p95', ms(f.bare.p95), ms(f.app.p95), times(f.app.p95 / f.bare.p95), '≤ 2× bare + 20 ms', f.app.p95 <= 2 * f.bare.p95 + 20);
     const l = win.lag;
-    row(`lag of the last line at ${SIZES.lag[0].toLocaleString('en')} lines/s for ${SIZES.lag[2]} s`, ms(l.bare.lagMs), ms(l.app.lagMs), `+${ms(l.app.lagMs - l.bare.lagMs)}`, '≤ bare + 250 ms', l.app.lagMs <= l.bare.lagMs + 250);
+    if (l) row(`lag of the last line at ${SIZES.lag[0].toLocaleString('en')} lines/s for ${SIZES.lag[2]} s`, ms(l.bare.lagMs), ms(l.app.lagMs), `+${ms(l.app.lagMs - l.bare.lagMs)}`, '≤ bare + 250 ms', l.app.lagMs <= l.bare.lagMs + 250);
     const fl = win.flood;
-    row(`a ${SIZES.flood.toLocaleString('en')}-line flood: last line drawn after`, ms(fl.bare.lagMs), ms(fl.app.lagMs), times(fl.app.lagMs / Math.max(1, fl.bare.lagMs)), '≤ 2 s', fl.app.lagMs <= 2000);
-    const worst = Math.max(f.app.maxGap, l.app.maxGap, fl.app.maxGap);
-    row('longest frame gap while lines stream (the three runs)', ms(Math.max(f.bare.maxGap, l.bare.maxGap, fl.bare.maxGap)), ms(worst), '', '≤ 250 ms', worst <= 250);
-    const sb = median(win.start.bare.map((s) => s.spawnToPaintMs));
-    const sa = median(win.start.app.map((s) => s.spawnToPaintMs));
-    const nb = median(win.start.bare.map((s) => s.navigationToPaintMs));
-    const na = median(win.start.app.map((s) => s.navigationToPaintMs));
-    row('main window: spawn to first contentful paint', ms(sb), ms(sa), times(sa / sb), '≤ 1.2× bare', sa <= 1.2 * sb);
-    row('  navigation to first contentful paint', ms(nb), ms(na), times(na / nb), '', true);
-    const mb = win.start.bare[0].pss;
-    const ma = win.start.app[0].pss;
-    const web = (p) => p.byName.WebKitWebProces || 0;
-    row('memory at start (PSS: application and web processes)', `${mib(mb.total)} (web ${mib(web(mb))})`, `${mib(ma.total)} (web ${mib(web(ma))})`, times(ma.total / mb.total), '≤ 1.2× bare', ma.total <= 1.2 * mb.total);
-    row(`  after the frames run, progress window open`, mib(f.bare.pss.total), mib(f.app.pss.total), times(f.app.pss.total / f.bare.pss.total), '', true);
+    if (fl) row(`a ${SIZES.flood.toLocaleString('en')}-line flood: last line drawn after`, ms(fl.bare.lagMs), ms(fl.app.lagMs), times(fl.app.lagMs / Math.max(1, fl.bare.lagMs)), '≤ 2 s', fl.app.lagMs <= 2000);
+    if (streamed.length) {
+      const worst = Math.max(...streamed.map((name) => win[name].app.maxGap));
+      const bareWorst = Math.max(...streamed.map((name) => win[name].bare.maxGap));
+      row(`longest frame gap while lines stream (${streamed.join(', ')})`, ms(bareWorst), ms(worst), '', '≤ 250 ms', worst <= 250);
+    }
+    if (win.start) {
+      const sb = median(win.start.bare.map((s) => s.spawnToPaintMs));
+      const sa = median(win.start.app.map((s) => s.spawnToPaintMs));
+      const nb = median(win.start.bare.map((s) => s.navigationToPaintMs));
+      const na = median(win.start.app.map((s) => s.navigationToPaintMs));
+      row('main window: spawn to first contentful paint', ms(sb), ms(sa), times(sa / sb), '≤ 1.2× bare', sa <= 1.2 * sb);
+      row('  navigation to first contentful paint', ms(nb), ms(na), times(na / nb), '', true);
+      const mb = win.start.bare[0].pss;
+      const ma = win.start.app[0].pss;
+      const web = (p) => p.byName.WebKitWebProces || 0;
+      row('memory at start (PSS: application and web processes)', `${mib(mb.total)} (web ${mib(web(mb))})`, `${mib(ma.total)} (web ${mib(web(ma))})`, times(ma.total / mb.total), '≤ 1.2× bare', ma.total <= 1.2 * mb.total);
+    }
+    if (f) row(`  after the frames run, progress window open`, mib(f.bare.pss.total), mib(f.app.pss.total), times(f.app.pss.total / f.bare.pss.total), '', true);
   }
   const header = ['measure', 'anchor', 'application', 'ratio', 'goal', 'met'];
   const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
@@ -464,8 +479,8 @@ function table(relay, win) {
 async function main() {
   const started = new Date();
   const loadBefore = load();
-  const relay = await relayRow();
-  const win = await windowRows();
+  const relay = wanted('relay') ? await relayRow() : null;
+  const win = ROWS.slice(1).some(wanted) ? await windowRows() : null;
   const { text, faults } = table(relay, win);
   console.log(`quarn-gui benchmark${quick ? ' (quick: small runs, once)' : ''}, ${started.toISOString().slice(0, 16).replace('T', ' ')} UTC`);
   console.log(`machine: ${os.cpus().length} cores, load ${loadBefore} at the start, ${load()} at the end`);

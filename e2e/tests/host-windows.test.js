@@ -152,6 +152,22 @@ test('events reach only the windows listening for them, in emission order', asyn
   assert.equal((await pings()).includes('late'), false);
 });
 
+test('event payloads reach the page exactly as emitted, whatever characters they hold', async () => {
+  await app.switchToLabel('main');
+  await app.recordEvents('exact');
+  const payloads = [
+    "it's a 'quoted' \\ back\\slash and \"double\" quotes",
+    'line\nbreak\r\ttab \u2028\u2029 </script><!-- ${x} `tick`',
+    '中文 ✓ 😀 \u0000 nul',
+    { nested: ["'", '\\', { deeper: null }], number: -1.5e300, yes: true },
+    [],
+    null,
+  ];
+  for (const payload of payloads) await app.fire({ kind: 'host', op: 'event.emit', args: { event: 'exact', payload } });
+  const got = async () => (await app.recordedEvents()).filter((e) => e.name === 'exact').map((e) => e.payload);
+  assert.deepEqual(await waitFor(async () => ((await got()).length >= payloads.length ? got() : null), 5000, 'the events'), payloads);
+});
+
 test('a close request is held back while the page listens for it, and closes the window otherwise', async () => {
   // The interface's progress page handles its own close request; this window shows the
   // main page, which does not.

@@ -30,7 +30,9 @@ class AutomationEngine final : public Engine {
   void create_view(WindowId id, const WindowDescription& description, const std::string& uri) override {
     engine_.create_view(id, description, uri);
   }
-  void evaluate_script(WindowId id, const std::string& script) override { engine_.evaluate_script(id, script); }
+  void run_script(WindowId id, const std::string& body, std::function<void()> done) override {
+    engine_.run_script(id, body, std::move(done));
+  }
   void show(WindowId id) override { engine_.show(id); }
   void focus(WindowId id) override { engine_.focus(id); }
   void close(WindowId id) override { engine_.close(id); }

@@ -6,13 +6,21 @@
 
 namespace quarn::host {
 
-// One statement that hands an event to the page's bridge client
-// (`window.__quarnHost.deliver(event, payload)` through the parameter `h`); a failing
-// handler is logged to the page's console and does not stop the statements after it.
-std::string event_delivery_call(const std::string& event, const Json& payload);
+// One event as an entry of a delivery script: the JSON array [event, payload], escaped to
+// sit inside a single-quoted JavaScript string.
+std::string event_delivery_entry(const std::string& event, const Json& payload);
 
-// The script that runs `calls` (delivery statements, in order) in a page; it does nothing
-// on a page without the bridge client.
-std::string event_delivery_script(const std::string& calls);
+// The body of the async function that hands `entries` (delivery entries joined by commas,
+// in order) to the page's bridge client, one `window.__quarnHost.deliver(event, payload)`
+// call each; a failing handler is logged to the page's console and does not stop the
+// calls after it. It does nothing on a page without the bridge client. Its promise settles
+// at the page's next frame (or after 100 ms, when the window draws no frames): the host
+// hands a page its next events then, so the page draws between two batches however fast
+// the events come.
+//
+// The entries travel as one JSON text that the page parses with JSON.parse: a page
+// compiles a script of a few hundred thousand statements far more slowly than it parses
+// the same data as JSON, and would not draw meanwhile.
+std::string event_delivery_script(const std::string& entries);
 
 }  // namespace quarn::host

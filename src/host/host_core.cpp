@@ -11,9 +11,9 @@
 namespace quarn::host {
 namespace {
 
-// Scripts larger than this are sent in pieces, so one flood of events cannot build an
-// unbounded string.
-constexpr std::size_t kMaxScriptBytes = 512 * 1024;
+// Events are handed to a page in scripts of at most this size, so one flood of events
+// never builds one huge script and a page runs each script in a few tens of milliseconds.
+constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -109,7 +109,13 @@ bool HostCore::close_requested(WindowId window) {
 }
 
 void HostCore::document_changed(WindowId window) {
-  if (WindowEntry* entry = windows_.find(window)) entry->listens.clear();
+  if (WindowEntry* entry = windows_.find(window)) {
+    // What was meant for the document that is gone, and its scripts, are forgotten.
+    entry->listens.clear();
+    entry->unsent.clear();
+    entry->scripts_running = 0;
+    ++entry->document;
+  }
 }
 
 void HostCore::window_closed(WindowId window) {
@@ -139,39 +145,70 @@ void HostCore::send_event(const std::string& name, Json payload, std::optional<s
   outbox_->post(OutgoingEvent{name, std::move(payload), std::move(target)});
 }
 
+// A page gets one script of events at a time: the next is handed over once the page has
+// run the last and drawn a frame, with everything that arrived meanwhile (up to the size
+// of a script). A page that ran the scripts of a flood back to back would not draw for
+// seconds. An answer reaches its page after the events that came before it.
 void HostCore::drain_outbox() {
-  std::map<WindowId, std::string> scripts;
   for (Outgoing& item : outbox_->take()) {
     if (auto* event = std::get_if<OutgoingEvent>(&item)) {
-      queue_delivery(*event, scripts);
+      queue_delivery(*event);
     } else {
-      // Events emitted before this answer reach their pages first.
-      flush_deliveries(scripts);
-      auto& reply = std::get<OutgoingReply>(item);
-      complete(reply.id, reply.result);
+      queue_answer(std::move(std::get<OutgoingReply>(item)));
     }
   }
-  flush_deliveries(scripts);
+  for (WindowEntry& window : windows_.all()) send_next_script(window);
 }
 
-void HostCore::queue_delivery(const OutgoingEvent& event, std::map<WindowId, std::string>& scripts) {
-  std::string call;
-  for (const WindowEntry& window : windows_.all()) {
+void HostCore::queue_delivery(const OutgoingEvent& event) {
+  std::string entry;
+  for (WindowEntry& window : windows_.all()) {
     if (event.target && window.label != *event.target) continue;
     if (!window.listening(event.name)) continue;
-    if (call.empty()) call = event_delivery_call(event.name, event.payload);
-    std::string& script = scripts[window.id];
-    script += call;
-    if (script.size() > kMaxScriptBytes)
-      engine_.evaluate_script(window.id, event_delivery_script(std::exchange(script, {})));
+    if (entry.empty()) entry = event_delivery_entry(event.name, event.payload);
+    std::deque<UnsentScript>& unsent = window.unsent;
+    if (unsent.empty() || !unsent.back().answers_after.empty() ||
+        unsent.back().entries.size() + entry.size() >= kMaxScriptBytes) {
+      unsent.emplace_back();
+    } else {
+      unsent.back().entries += ',';
+    }
+    unsent.back().entries += entry;
   }
 }
 
-void HostCore::flush_deliveries(std::map<WindowId, std::string>& scripts) {
-  for (auto& [window, calls] : scripts) {
-    if (!calls.empty()) engine_.evaluate_script(window, event_delivery_script(calls));
+void HostCore::queue_answer(OutgoingReply reply) {
+  auto pending = pending_.find(reply.id);
+  WindowEntry* window = pending == pending_.end() ? nullptr : windows_.find(pending->second.window);
+  if (window && !window->unsent.empty()) {
+    window->unsent.back().answers_after.push_back(std::move(reply));
+  } else {
+    complete(reply.id, reply.result);
   }
-  scripts.clear();
+}
+
+void HostCore::send_next_script(WindowEntry& window) {
+  if (window.scripts_running > 0 || window.unsent.empty()) return;
+  UnsentScript next = std::move(window.unsent.front());
+  window.unsent.pop_front();
+  hand_over(window, next.entries);
+  // The engine runs the script before it answers the page.
+  for (const OutgoingReply& answer : next.answers_after) complete(answer.id, answer.result);
+}
+
+void HostCore::hand_over(WindowEntry& window, const std::string& entries) {
+  ++window.scripts_running;
+  engine_.run_script(window.id, event_delivery_script(entries),
+                     [weak = weak_from_this(), id = window.id, document = window.document] {
+                       if (auto core = weak.lock()) core->script_finished(id, document);
+                     });
+}
+
+void HostCore::script_finished(WindowId window, unsigned document) {
+  WindowEntry* entry = windows_.find(window);
+  if (!entry || entry->document != document) return;
+  --entry->scripts_running;
+  send_next_script(*entry);
 }
 
 }  // namespace quarn::host

@@ -79,8 +79,11 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
 
   void dispatch_invocation(WindowId window, std::string cmd, Json args, std::unique_ptr<PageReply> reply);
   void drain_outbox();
-  void queue_delivery(const OutgoingEvent& event, std::map<WindowId, std::string>& scripts);
-  void flush_deliveries(std::map<WindowId, std::string>& scripts);
+  void queue_delivery(const OutgoingEvent& event);
+  void queue_answer(OutgoingReply reply);
+  void send_next_script(WindowEntry& window);
+  void hand_over(WindowEntry& window, const std::string& entries);
+  void script_finished(WindowId window, unsigned document);
 
   HostConfig config_;
   Dispatcher& dispatcher_;

@@ -69,7 +69,11 @@ class Engine {
 
   // A top-level window `id` with a web view loading `uri`.
   virtual void create_view(WindowId id, const WindowDescription& description, const std::string& uri) = 0;
-  virtual void evaluate_script(WindowId id, const std::string& script) = 0;
+  // Runs `body` in the window's page as the body of an async function. `done` is called
+  // once, on the UI thread and never inline, when the promise it returns has settled, or
+  // when the script or the window has failed or gone. Once the page's document has been
+  // replaced it may never come.
+  virtual void run_script(WindowId id, const std::string& body, std::function<void()> done) = 0;
   virtual void show(WindowId id) = 0;
   virtual void focus(WindowId id) = 0;
   // Closes the window without a close request; the engine then reports window_closed.

@@ -5,7 +5,7 @@
 namespace quarn::host {
 
 WindowEntry& WindowRegistry::add(std::string label) {
-  windows_.push_back(WindowEntry{next_id_++, std::move(label), {}});
+  windows_.push_back(WindowEntry{.id = next_id_++, .label = std::move(label)});
   return windows_.back();
 }
 

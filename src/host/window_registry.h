@@ -1,13 +1,21 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/host_engine.h"
+#include "host/outbox.h"
 
 namespace quarn::host {
+
+// Events for a page in the order they came, and the answers that came right after them.
+struct UnsentScript {
+  std::string entries;  // delivery entries, joined by commas: at most one script's worth
+  std::vector<OutgoingReply> answers_after;
+};
 
 // One open window as the core sees it.
 struct WindowEntry {
@@ -16,6 +24,11 @@ struct WindowEntry {
   // Listens are counted: the window receives an event while it has more listens than
   // unlistens for it.
   std::map<std::string, int, std::less<>> listens;
+  // What the page has not been handed yet; how many scripts it has not finished yet; and
+  // which document of the window the page holds (counted up each time it is replaced).
+  std::deque<UnsentScript> unsent;
+  int scripts_running = 0;
+  unsigned document = 0;
 
   bool listening(std::string_view event) const { return listens.find(event) != listens.end(); }
 };
@@ -30,6 +43,7 @@ class WindowRegistry {
   WindowEntry* find(WindowId id);
   WindowEntry* find(std::string_view label);
   const std::vector<WindowEntry>& all() const { return windows_; }
+  std::vector<WindowEntry>& all() { return windows_; }
   bool empty() const { return windows_.empty(); }
 
   static void listen(WindowEntry& window, const std::string& event);

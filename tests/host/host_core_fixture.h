@@ -97,14 +97,18 @@ class HostCoreFixture : public ::testing::Test {
   // The events delivered to `window` so far, as [name, payload] pairs in delivery order.
   std::vector<Json> delivered(WindowId window) const {
     std::vector<Json> events;
-    const std::string start = "try{h.deliver(";
-    const std::string end = ")}catch(e){console.error(e)}\n";
+    const std::string start = "JSON.parse('";
     for (const auto& [id, script] : engine.scripts) {
       if (id != window) continue;
-      for (std::size_t at = script.find(start); at != std::string::npos; at = script.find(start, at + 1)) {
-        std::size_t from = at + start.size();
-        events.push_back(Json::parse("[" + script.substr(from, script.find(end, from) - from) + "]"));
+      std::size_t from = script.find(start);
+      EXPECT_NE(from, std::string::npos) << script;
+      // Undo the escaping of the single-quoted string.
+      std::string json;
+      for (std::size_t i = from + start.size(); i < script.size() && script[i] != '\''; ++i) {
+        if (script[i] == '\\') ++i;
+        json.push_back(script[i]);
       }
+      for (Json& event : Json::parse(json)) events.push_back(std::move(event));
     }
     return events;
   }

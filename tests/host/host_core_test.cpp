@@ -121,6 +121,93 @@ TEST_F(Events, AFloodIsDeliveredInPiecesWithoutLosingOrder) {
   for (const auto& [id, script] : engine.scripts) EXPECT_LT(script.size(), 520u * 1024);
 }
 
+// A flood must not keep a page from drawing: the page gets one script of events at a time,
+// and the next, when it has run that one, carries everything that arrived meanwhile.
+TEST_F(Events, APageRunsOneScriptOfEventsAtATimeAndTheNextCarriesWhatArrivedMeanwhile) {
+  WindowId logs = open_window("burn_logs");
+  host_value("event.listen", {{"event", "line"}});
+  host_value("event.listen", {{"event", "line"}}, logs);
+  engine.hold_scripts = true;
+  engine.scripts.clear();
+
+  for (int batch = 0; batch < 3; ++batch) {
+    core->send_event("line", batch, std::nullopt);
+    engine.run_posted();
+  }
+  // One script per window is out; batches 1 and 2 wait for it.
+  EXPECT_EQ(engine.scripts.size(), 2u);
+  EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"line", 0}}));
+
+  EXPECT_EQ(engine.finish_scripts(), 2u);
+  EXPECT_EQ(engine.scripts.size(), 4u);
+  const std::vector<Json> all{{"line", 0}, {"line", 1}, {"line", 2}};
+  EXPECT_EQ(delivered(kMain), all);
+  EXPECT_EQ(delivered(logs), all);
+
+  // Nothing is left over: finishing sends nothing more.
+  EXPECT_EQ(engine.finish_scripts(), 2u);
+  engine.run_posted();
+  EXPECT_EQ(engine.scripts.size(), 4u);
+}
+
+TEST_F(Events, AnAnswerReachesItsPageRightAfterTheEventsEmittedBeforeIt) {
+  host_value("event.listen", {{"event", "tick"}});
+  engine.hold_scripts = true;
+  core->send_event("tick", 0, std::nullopt);
+  engine.run_posted();  // the page has this script and has not finished it
+  engine.actions.clear();
+
+  // With nothing waiting for the page, an answer does not wait for its script.
+  auto echoed = post_text(R"({"kind":"invoke","cmd":"echo","args":{"x":1}})");
+  pool_.wait_idle();
+  engine.run_posted();
+  EXPECT_TRUE(echoed->answered());
+
+  // Ticks 1 and 2 wait for that script; the answer that follows them waits with them.
+  auto answer = post_text(R"({"kind":"invoke","cmd":"tick_twice"})");
+  pool_.wait_idle();
+  engine.run_posted();
+  EXPECT_FALSE(answer->answered());
+  core->send_event("tick", 3, std::nullopt);  // after the answer: a script of its own
+  engine.run_posted();
+
+  engine.actions.clear();
+  engine.finish_scripts();
+  EXPECT_EQ(answer->value.value_or(""), R"("done")");
+  EXPECT_EQ(engine.actions, (std::vector<std::string>{"script 1", "answer"}));
+  engine.finish_scripts();
+  EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"tick", 0}, {"tick", 1}, {"tick", 2}, {"tick", 3}}));
+  EXPECT_EQ(engine.actions, (std::vector<std::string>{"script 1", "answer", "script 1"}));
+}
+
+TEST_F(Events, ScriptsOfAWindowThatWentOrChangedItsDocumentAreDropped) {
+  WindowId logs = open_window("burn_logs");
+  host_value("event.listen", {{"event", "line"}});
+  host_value("event.listen", {{"event", "line"}}, logs);
+  engine.hold_scripts = true;
+  engine.scripts.clear();
+  core->send_event("line", 0, std::nullopt);
+  engine.run_posted();
+  core->send_event("line", 1, std::nullopt);  // waits behind line 0 in both windows
+  engine.run_posted();
+
+  core->document_changed(kMain);
+  host_value("window.close", {{"label", "burn_logs"}});
+  engine.run_posted();
+  ASSERT_EQ(core->find_window(logs), nullptr);
+  // The scripts already out finish late; nothing more goes to either page.
+  engine.finish_scripts();
+  engine.run_posted();
+  EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"line", 0}}));
+  EXPECT_EQ(delivered(logs), (std::vector<Json>{{"line", 0}}));
+
+  // The new document listens and gets what comes from now on at once.
+  host_value("event.listen", {{"event", "line"}});
+  core->send_event("line", 2, std::nullopt);
+  engine.run_posted();
+  EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"line", 0}, {"line", 2}}));
+}
+
 TEST_F(Events, ANewDocumentListensForNothing) {
   host_value("event.listen", {{"event", "ping"}});
   core->document_changed(kMain);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_core.h"
@@ -79,9 +80,22 @@ class RecordingEngine final : public Engine {
                       std::to_string(d.height) + " min " + std::to_string(d.min_width) + "x" +
                       std::to_string(d.min_height) + " " + d.title);
   }
-  void evaluate_script(WindowId id, const std::string& script) override {
+  // The page finishes a script in a later turn of the event loop, or only when the test
+  // calls finish_scripts() while `hold_scripts` is set.
+  void run_script(WindowId id, const std::string& script, std::function<void()> done) override {
     actions.push_back("script " + std::to_string(id));
     scripts.push_back({id, script});
+    if (hold_scripts) {
+      held_scripts_.push_back(std::move(done));
+    } else {
+      post(std::move(done));
+    }
+  }
+  // Reports every held script as run; how many there were.
+  std::size_t finish_scripts() {
+    std::vector<std::function<void()>> held = std::exchange(held_scripts_, {});
+    for (auto& done : held) done();
+    return held.size();
   }
   void show(WindowId id) override { actions.push_back("show " + std::to_string(id)); }
   void focus(WindowId id) override { actions.push_back("focus " + std::to_string(id)); }
@@ -130,6 +144,7 @@ class RecordingEngine final : public Engine {
   }
 
   std::string start_error;
+  bool hold_scripts = false;
   std::vector<std::string> actions;
   std::vector<std::pair<WindowId, std::string>> scripts;
   std::vector<Dialog> dialogs;
@@ -140,6 +155,7 @@ class RecordingEngine final : public Engine {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;
+  std::vector<std::function<void()>> held_scripts_;
 };
 
 }  // namespace quarn::host::testing

@@ -73,9 +73,17 @@ AppWindow::~AppWindow() {
   }
 }
 
-void AppWindow::run_script(const std::string& script) {
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+void AppWindow::run_script(const std::string& body, std::function<void()> done) {
+  // The task keeps the view alive until WebKit finishes the call.
+  auto on_finished = [](GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+      g_object_unref(value);
+    (*done)();
+  };
+  webkit_web_view_call_async_javascript_function(view_, body.data(), static_cast<gssize>(body.size()), nullptr,
+                                                 nullptr, nullptr, nullptr, on_finished,
+                                                 new std::function<void()>(std::move(done)));
 }
 
 void AppWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }

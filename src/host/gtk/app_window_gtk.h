@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "host/host_engine.h"
@@ -23,7 +24,8 @@ class AppWindow {
   WebKitWebView* view() const { return view_; }
   GtkWindow* window() const { return window_; }
 
-  void run_script(const std::string& script);
+  // Runs `body` as an async function in the page; `done` once its promise has settled.
+  void run_script(const std::string& body, std::function<void()> done);
   void show();
   void focus();
   // Closes the window without a close request.

@@ -75,7 +75,10 @@ void GtkEngine::quit() {
 void GtkEngine::post(std::function<void()> task) {
   using Task = std::function<void()>;
   GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  // Below WebKit's own work (its messages, script results and drawing run at about
+  // G_PRIORITY_HIGH_IDLE) and GTK's redraws: while a flood of events keeps the host busy,
+  // the windows still draw and the pages' scripts still report back.
+  g_source_set_priority(source, G_PRIORITY_DEFAULT_IDLE);
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
@@ -91,8 +94,12 @@ void GtkEngine::create_view(WindowId id, const WindowDescription& description, c
   windows_[id] = std::make_unique<AppWindow>(*this, id, description, uri);
 }
 
-void GtkEngine::evaluate_script(WindowId id, const std::string& script) {
-  if (AppWindow* window = find(id)) window->run_script(script);
+void GtkEngine::run_script(WindowId id, const std::string& body, std::function<void()> done) {
+  if (AppWindow* window = find(id)) {
+    window->run_script(body, std::move(done));
+  } else {
+    post(std::move(done));
+  }
 }
 
 void GtkEngine::show(WindowId id) {

@@ -29,7 +29,7 @@ class GtkEngine final : public Engine {
   void post(std::function<void()> task) override;
 
   void create_view(WindowId id, const WindowDescription& description, const std::string& uri) override;
-  void evaluate_script(WindowId id, const std::string& script) override;
+  void run_script(WindowId id, const std::string& body, std::function<void()> done) override;
   void show(WindowId id) override;
   void focus(WindowId id) override;
   void close(WindowId id) override;
