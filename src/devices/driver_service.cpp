@@ -18,9 +18,9 @@ Result<std::vector<DriverStoreRecord>> parse_driver_store_output(std::string_vie
 }
 
 Result<std::vector<DriverStoreRecord>> enumerate_driver_store() {
-  const platform::CompletedProcess run = platform::run_to_completion("pnputil", {"/enum-drivers"});
-  if (!run.started || !run.error.empty()) return DriverError::command_failed(run.error);
-  return parse_driver_store_output(decode_console_output(run.standard_output));
+  const Result<platform::CompletedProcess> run = platform::run_to_completion("pnputil", {"/enum-drivers"});
+  if (!run) return DriverError::command_failed(run.error());
+  return parse_driver_store_output(decode_console_output(run->standard_output));
 }
 
 Json build_driver_inventory(const std::vector<DriverStoreRecord>& records, std::ostream& out) {
@@ -64,11 +64,11 @@ Status manage_driver(const std::string& name, DriverOperation operation, std::os
   }
 
   out << ("Running " + label + ": " + path + "\n") << std::flush;
-  const platform::CompletedProcess run = platform::run_to_completion(path, {});
-  if (!run.started || !run.error.empty()) return DriverError::command_failed(run.error);
-  if (run.exit_code == 0) return {};
+  const Result<platform::CompletedProcess> run = platform::run_to_completion(path, {});
+  if (!run) return DriverError::command_failed(run.error());
+  if (run->exit_code == 0) return {};
   // Standard error is the whole detail, as the installer wrote it: decoded, not trimmed.
-  return DriverError::command_failed(decode_console_output(run.standard_error));
+  return DriverError::command_failed(decode_console_output(run->standard_error));
 }
 
 }  // namespace quarn

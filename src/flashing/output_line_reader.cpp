@@ -51,20 +51,19 @@ std::optional<OutputItem> OutputLineReader::read_more() {
   start_ = 0;
 
   char buffer[kReadSize];
-  std::string error;
-  long n = source_.read(buffer, sizeof buffer, error);
-  if (n == platform::PipeReader::kStopped || n < 0) {
+  Result<platform::PipeRead> got = source_.read(buffer, sizeof buffer);
+  if (!got || got->kind == platform::PipeRead::Kind::Stopped) {
     // The stream is read no further; an unterminated rest is dropped with it.
     ended_ = true;
     held_.clear();
     scanned_ = 0;
-    if (n == platform::PipeReader::kStopped) return std::nullopt;
-    return OutputItem{OutputItem::Kind::Error, std::move(error)};
+    if (got) return std::nullopt;
+    return OutputItem{OutputItem::Kind::Error, got.error()};
   }
-  if (n == 0) {
+  if (got->kind == platform::PipeRead::Kind::Ended) {
     ended_ = true;
   } else {
-    held_.append(buffer, static_cast<std::size_t>(n));
+    held_.append(buffer, got->size);
   }
   return std::nullopt;
 }
@@ -89,11 +88,12 @@ std::vector<OutputItem> OutputLineReader::next_batch() {
   }
 }
 
-long BytesReader::read(char* buffer, std::size_t size, std::string&) {
+Result<platform::PipeRead> BytesReader::read(char* buffer, std::size_t size) {
   std::size_t n = std::min(size, bytes_.size());
+  if (n == 0) return platform::PipeRead::ended();
   std::memcpy(buffer, bytes_.data(), n);
   bytes_.remove_prefix(n);
-  return static_cast<long>(n);
+  return platform::PipeRead::bytes(n);
 }
 
 }  // namespace quarn

@@ -25,7 +25,7 @@ struct OutputItem {
 // No line is longer than `max_line` bytes: a line that reaches the bound before its
 // terminator is delivered as it is, cut before a multi-byte character that would straddle
 // the bound, so memory stays bounded.
-// When reading was stopped (PipeReader::kStopped) the complete lines at hand are still
+// When reading was stopped (PipeRead::stopped()) the complete lines at hand are still
 // delivered; an unterminated rest is dropped, as the stream has not ended.
 class OutputLineReader {
  public:
@@ -62,7 +62,7 @@ class OutputLineReader {
 class BytesReader final : public platform::PipeReader {
  public:
   explicit BytesReader(std::string_view bytes) : bytes_(bytes) {}
-  long read(char* buffer, std::size_t size, std::string& error) override;
+  Result<platform::PipeRead> read(char* buffer, std::size_t size) override;
 
  private:
   std::string_view bytes_;

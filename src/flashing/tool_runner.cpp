@@ -184,12 +184,12 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const std::shared
     reply(CommandResult::failure("failed to create `quarn` binary command"));
     return;
   }
-  std::string error;
-  std::shared_ptr<platform::ChildProcess> child = platform::start_child(*tool, args, error);
-  if (!child) {
-    reply(CommandResult::failure("Failed to spawn quarn process: " + error));
+  Result<std::unique_ptr<platform::ChildProcess>> started = platform::start_child(*tool, args);
+  if (!started) {
+    reply(CommandResult::failure("Failed to spawn quarn process: " + started.error()));
     return;
   }
+  std::shared_ptr<platform::ChildProcess> child = std::move(*started);
 
   auto handle = std::make_unique<ToolHandle>();
   handle->child = child;
@@ -210,19 +210,17 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const std::shared
     stream_ends.one_ended();
   });
   std::thread waiter([&] {
-    std::optional<int> exit_code;
-    std::string wait_error;
-    bool waited = child->wait(exit_code, wait_error);
+    Result<std::optional<int>> exit_code = child->wait();
     // A process that the tool started may hold the streams open after the tool has ended:
     // they get a bounded wait, then only what they hold is read.
-    if (waited && !stream_ends.wait_for(options_.streams_after_exit)) child->stop_reading();
+    if (exit_code && !stream_ends.wait_for(options_.streams_after_exit)) child->stop_reading();
     // The end is told only after both streams have ended, so it is always the last line.
     output_reader.join();
     error_reader.join();
-    if (waited) {
-      queue.push({ToolEvent::Kind::Terminated, {}, exit_code});
+    if (exit_code) {
+      queue.push({ToolEvent::Kind::Terminated, {}, *exit_code});
     } else {
-      queue.push({ToolEvent::Kind::Output, {{OutputItem::Kind::Error, std::move(wait_error)}}, std::nullopt});
+      queue.push({ToolEvent::Kind::Output, {{OutputItem::Kind::Error, exit_code.error()}}, std::nullopt});
     }
     queue.close();
   });

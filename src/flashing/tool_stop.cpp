@@ -35,14 +35,14 @@ std::string readable_lines(const std::string& bytes) {
 
 std::string terminate_by_image_name(const std::string& image_name, Emitter* emitter) {
   platform::ProgramCall call = platform::kill_by_image_name_call(image_name);
-  platform::CompletedProcess completed = platform::run_to_completion(call.program, call.args);
-  if (!completed.started) return "Error: Failed to execute taskkill - " + completed.error;
-  if (completed.exit_code == 0) {
+  Result<platform::CompletedProcess> completed = platform::run_to_completion(call.program, call.args);
+  if (!completed) return "Error: Failed to execute taskkill - " + completed.error();
+  if (completed->exit_code == 0) {
     emit(emitter, "[System] Process terminated via taskkill");
     return "Success: Process terminated via taskkill";
   }
   std::string result = "Error: taskkill command failed";
-  if (std::string complaint = readable_lines(completed.standard_error); !complaint.empty()) {
+  if (std::string complaint = readable_lines(completed->standard_error); !complaint.empty()) {
     result += "\n> " + complaint;
   }
   return result;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -52,27 +53,29 @@ class Fd {
 
 // A pipe whose both ends are close-on-exec and above the standard descriptors, so a
 // dup2 onto 0, 1 or 2 in the child never meets the same number (that would keep the flag).
-bool make_pipe(Fd& read_end, Fd& write_end, std::string& error) {
+Status make_pipe(Fd& read_end, Fd& write_end) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    error = system_text(errno);
-    return false;
-  }
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(system_text(errno));
   for (int& fd : fds) {
     if (fd < 3) {
       int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
       int saved = errno;
       ::close(fd);
       fd = moved;
-      if (moved < 0) {
-        error = system_text(saved);
-        return false;
-      }
+      if (moved < 0) return fail(system_text(saved));
     }
   }
   read_end = Fd(fds[0]);
   write_end = Fd(fds[1]);
-  return true;
+  return {};
+}
+
+// Makes a pipe of each pair of ends (read, write), up to the first failure.
+Status make_pipes(std::initializer_list<std::pair<Fd&, Fd&>> pipes) {
+  for (const auto& [read_end, write_end] : pipes) {
+    if (Status made = make_pipe(read_end, write_end); !made) return made;
+  }
+  return {};
 }
 
 // What the registry knows of one child. The pid stays unreaped while the entry is in
@@ -169,6 +172,15 @@ std::optional<int> exit_code_of(int status) {
   return std::nullopt;
 }
 
+// Waits for the child's end: its exit code, nothing when a signal ended it, or the
+// system's text when waiting failed.
+Result<std::optional<int>> wait_for_exit_code(const std::shared_ptr<ChildState>& state) {
+  wait_and_reap(state);
+  std::lock_guard lock(state->mutex);
+  if (state->reap_failed) return fail(state->error);
+  return exit_code_of(state->status);
+}
+
 class SpawnSetup {
  public:
   SpawnSetup() {
@@ -211,13 +223,13 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
-long read_now(int fd, char* buffer, std::size_t size, std::string& error) {
+Result<PipeRead> read_now(int fd, char* buffer, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd, buffer, size);
-    if (n >= 0) return static_cast<long>(n);
+    if (n > 0) return PipeRead::bytes(static_cast<std::size_t>(n));
+    if (n == 0) return PipeRead::ended();
     if (errno == EINTR) continue;
-    error = system_text(errno);
-    return -1;
+    return fail(system_text(errno));
   }
 }
 
@@ -228,29 +240,28 @@ class StoppableReader final : public PipeReader {
  public:
   StoppableReader(Fd fd, int stop_fd) : fd_(std::move(fd)), stop_fd_(stop_fd) {}
 
-  long read(char* buffer, std::size_t size, std::string& error) override {
+  Result<PipeRead> read(char* buffer, std::size_t size) override {
     if (!stopping_) {
       pollfd watched[2] = {{fd_.get(), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
       while (::poll(watched, 2, -1) < 0) {
-        if (errno != EINTR) {
-          error = system_text(errno);
-          return -1;
-        }
+        if (errno != EINTR) return fail(system_text(errno));
       }
-      if (watched[1].revents == 0) return read_now(fd_.get(), buffer, size, error);
+      if (watched[1].revents == 0) return read_now(fd_.get(), buffer, size);
       stopping_ = true;
       int held = 0;
       left_ = ::ioctl(fd_.get(), FIONREAD, &held) == 0 && held > 0 ? static_cast<std::size_t>(held) : 0;
     }
     if (left_ > 0) {
-      long n = read_now(fd_.get(), buffer, std::min(size, left_), error);
-      if (n > 0) left_ -= static_cast<std::size_t>(n);
-      return n;
+      Result<PipeRead> got = read_now(fd_.get(), buffer, std::min(size, left_));
+      if (got) left_ -= got->size;
+      return got;
     }
     // A stream whose writers have all gone has really ended.
     pollfd own = {fd_.get(), POLLIN, 0};
-    if (::poll(&own, 1, 0) == 1 && (own.revents & POLLHUP) != 0 && (own.revents & POLLIN) == 0) return 0;
-    return kStopped;
+    if (::poll(&own, 1, 0) == 1 && (own.revents & POLLHUP) != 0 && (own.revents & POLLIN) == 0) {
+      return PipeRead::ended();
+    }
+    return PipeRead::stopped();
   }
 
  private:
@@ -287,16 +298,9 @@ class PosixChild final : public ChildProcess {
     stop_write_.reset();
   }
 
-  bool wait(std::optional<int>& exit_code, std::string& error) override {
+  Result<std::optional<int>> wait() override {
     waited_ = true;
-    wait_and_reap(state_);
-    std::lock_guard lock(state_->mutex);
-    if (state_->reap_failed) {
-      error = state_->error;
-      return false;
-    }
-    exit_code = exit_code_of(state_->status);
-    return true;
+    return wait_for_exit_code(state_);
   }
 
  private:
@@ -318,10 +322,9 @@ struct StartedChild {
 
 // Starts a program to run to its end: the application's own standard input, piped output
 // and error. The child is in the registry on return.
-bool start_piped(const std::string& program, const std::vector<std::string>& args, bool search_path,
-                 StartedChild& started, std::string& error) {
+Result<StartedChild> start_piped(const std::string& program, const std::vector<std::string>& args, bool search_path) {
   Fd out_read, out_write, err_read, err_write;
-  if (!make_pipe(out_read, out_write, error) || !make_pipe(err_read, err_write, error)) return false;
+  if (Status made = make_pipes({{out_read, out_write}, {err_read, err_write}}); !made) return fail(made.error());
   SpawnSetup setup;
   setup.dup_onto(out_write.get(), 1);
   setup.dup_onto(err_write.get(), 2);
@@ -331,26 +334,23 @@ bool start_piped(const std::string& program, const std::vector<std::string>& arg
   // exists by the time it takes the lock.
   std::lock_guard lock(registry_mutex);
   int result = setup.spawn(program, args, search_path, state->pid);
-  if (result != 0) {
-    error = system_text(result);
-    return false;
-  }
+  if (result != 0) return fail(system_text(result));
   registry().push_back(state);
-  started.state = std::move(state);
-  started.output = std::move(out_read);
-  started.errors = std::move(err_read);
-  return true;
+  return StartedChild{std::move(state), std::move(out_read), std::move(err_read)};
 }
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> start_child(const std::filesystem::path& program, const std::vector<std::string>& args,
-                                          std::string& error) {
+Result<std::unique_ptr<ChildProcess>> start_child(const std::filesystem::path& program,
+                                                  const std::vector<std::string>& args) {
   Fd in_read, in_write, out_read, out_write, err_read, err_write, life_read, life_write, stop_read, stop_write;
-  if (!make_pipe(in_read, in_write, error) || !make_pipe(out_read, out_write, error) ||
-      !make_pipe(err_read, err_write, error) || !make_pipe(life_read, life_write, error) ||
-      !make_pipe(stop_read, stop_write, error)) {
-    return nullptr;
+  if (Status made = make_pipes({{in_read, in_write},
+                                {out_read, out_write},
+                                {err_read, err_write},
+                                {life_read, life_write},
+                                {stop_read, stop_write}});
+      !made) {
+    return fail(made.error());
   }
   const std::string path = program.string();
   std::vector<char*> argv;
@@ -365,10 +365,7 @@ std::unique_ptr<ChildProcess> start_child(const std::filesystem::path& program, 
     std::lock_guard lock(registry_mutex);
     int error_number = 0;
     state->pid = start_guarded(start, error_number);
-    if (state->pid < 0) {
-      error = system_text(error_number);
-      return nullptr;
-    }
+    if (state->pid < 0) return fail(system_text(error_number));
     state->lifeline = std::move(life_write);
     registry().push_back(state);
   }
@@ -395,13 +392,11 @@ void end_all_children() {
   for (const auto& state : taken) reap_now(*state);
 }
 
-CompletedProcess run_to_completion(const std::string& program, const std::vector<std::string>& args) {
+Result<CompletedProcess> run_to_completion(const std::string& program, const std::vector<std::string>& args) {
+  Result<StartedChild> piped = start_piped(program, args, program.find('/') == std::string::npos);
+  if (!piped) return fail(piped.error());
+  StartedChild& started = *piped;
   CompletedProcess completed;
-  StartedChild started;
-  if (!start_piped(program, args, program.find('/') == std::string::npos, started, completed.error)) {
-    return completed;
-  }
-  completed.started = true;
 
   // Both streams at once, so a child that fills one pipe while we wait on the other
   // cannot stall.
@@ -430,13 +425,9 @@ CompletedProcess run_to_completion(const std::string& program, const std::vector
   started.output.reset();
   started.errors.reset();
 
-  wait_and_reap(started.state);
-  std::lock_guard lock(started.state->mutex);
-  if (started.state->reap_failed) {
-    completed.error = started.state->error;
-  } else {
-    completed.exit_code = exit_code_of(started.state->status);
-  }
+  Result<std::optional<int>> exit_code = wait_for_exit_code(started.state);
+  if (!exit_code) return fail(exit_code.error());
+  completed.exit_code = *exit_code;
   return completed;
 }
 

@@ -42,16 +42,13 @@ std::string last_error_text() { return system_error_text(GetLastError()); }
 
 // Both ends non-inheritable: the child's end is made inheritable only for the moment of
 // its CreateProcessW (see create_process).
-bool make_pipe(Handle& read_end, Handle& write_end, std::string& error) {
+Status make_pipe(Handle& read_end, Handle& write_end) {
   HANDLE r = nullptr;
   HANDLE w = nullptr;
-  if (!CreatePipe(&r, &w, nullptr, 0)) {
-    error = last_error_text();
-    return false;
-  }
+  if (!CreatePipe(&r, &w, nullptr, 0)) return fail(last_error_text());
   read_end = Handle(r);
   write_end = Handle(w);
-  return true;
+  return {};
 }
 
 bool set_kill_on_close(HANDLE job, bool kill) {
@@ -120,8 +117,8 @@ struct Created {
   Handle thread;
 };
 
-bool create_process(const wchar_t* application, std::wstring command_line, DWORD flags, const StdHandles* std_handles,
-                    Created& created, std::string& error) {
+Result<Created> create_process(const wchar_t* application, std::wstring command_line, DWORD flags,
+                               const StdHandles* std_handles) {
   STARTUPINFOEXW info{};
   info.StartupInfo.cb = sizeof(STARTUPINFOW);
   PROCESS_INFORMATION process{};
@@ -133,8 +130,7 @@ bool create_process(const wchar_t* application, std::wstring command_line, DWORD
     if ((flags & CREATE_NEW_CONSOLE) == 0) info.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     if (!CreateProcessW(application, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                         &info.StartupInfo, &process)) {
-      error = last_error_text();
-      return false;
+      return fail(last_error_text());
     }
   } else {
     std::lock_guard lock(inherit_mutex);
@@ -169,14 +165,9 @@ bool create_process(const wchar_t* application, std::wstring command_line, DWORD
                              &info.StartupInfo, &process);
     DWORD code = GetLastError();
     if (have_list) DeleteProcThreadAttributeList(attributes);
-    if (!ok) {
-      error = system_error_text(code);
-      return false;
-    }
+    if (!ok) return fail(system_error_text(code));
   }
-  created.process = Handle(process.hProcess);
-  created.thread = Handle(process.hThread);
-  return true;
+  return Created{Handle(process.hProcess), Handle(process.hThread)};
 }
 
 // The application's own standard input for a child, or nothing when it has none.
@@ -191,7 +182,7 @@ class HandleReader final : public PipeReader {
  public:
   explicit HandleReader(Handle handle) : handle_(std::move(handle)) {}
 
-  long read(char* buffer, std::size_t size, std::string& error) override {
+  Result<PipeRead> read(char* buffer, std::size_t size) override {
     DWORD wanted = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(size);
     while (!begin_read()) {
       if (!stopping_) {
@@ -203,30 +194,29 @@ class HandleReader final : public PipeReader {
         // A stream whose writers have all gone has really ended.
         DWORD held = 0;
         if (!PeekNamedPipe(handle_.get(), nullptr, 0, nullptr, &held, nullptr) && GetLastError() == ERROR_BROKEN_PIPE) {
-          return 0;
+          return PipeRead::ended();
         }
-        return kStopped;
+        return PipeRead::stopped();
       }
       DWORD got = 0;
-      if (!ReadFile(handle_.get(), buffer, wanted < left_ ? wanted : left_, &got, nullptr))
-        return ended_or_failed(error);
+      if (!ReadFile(handle_.get(), buffer, wanted < left_ ? wanted : left_, &got, nullptr)) return ended_or_failed();
       left_ -= got;
-      if (got > 0) return static_cast<long>(got);
+      if (got > 0) return PipeRead::bytes(got);
     }
     for (;;) {
       DWORD got = 0;
       BOOL ok = ReadFile(handle_.get(), buffer, wanted, &got, nullptr);
       DWORD code = GetLastError();
-      if (ok && got > 0) return end_read(static_cast<long>(got));
+      if (ok && got > 0) {
+        end_read();
+        return PipeRead::bytes(got);
+      }
       // A zero-byte write by the child is no end of stream; only a broken pipe is.
       if (ok) continue;
-      if (code == ERROR_OPERATION_ABORTED) {
-        end_read(0);
-        return read(buffer, size, error);  // cancelled by stop(): read what is held
-      }
-      end_read(0);
+      end_read();
+      if (code == ERROR_OPERATION_ABORTED) return read(buffer, size);  // cancelled by stop(): read what is held
       SetLastError(code);
-      return ended_or_failed(error);
+      return ended_or_failed();
     }
   }
 
@@ -258,16 +248,14 @@ class HandleReader final : public PipeReader {
     reading_ = true;
     return true;
   }
-  long end_read(long result) {
+  void end_read() {
     std::lock_guard lock(mutex_);
     reading_ = false;
-    return result;
   }
-  static long ended_or_failed(std::string& error) {
+  static Result<PipeRead> ended_or_failed() {
     DWORD code = GetLastError();
-    if (code == ERROR_BROKEN_PIPE) return 0;
-    error = system_error_text(code);
-    return -1;
+    if (code == ERROR_BROKEN_PIPE) return PipeRead::ended();
+    return fail(system_error_text(code));
   }
 
   Handle handle_;
@@ -293,21 +281,14 @@ class WindowsChild final : public ChildProcess {
     errors_.stop();
   }
 
-  bool wait(std::optional<int>& exit_code, std::string& error) override {
+  Result<std::optional<int>> wait() override {
     HANDLE process = child_->process.get();
-    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) {
-      error = last_error_text();
-      return false;
-    }
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) return fail(last_error_text());
     DWORD code = 0;
-    if (!GetExitCodeProcess(process, &code)) {
-      error = last_error_text();
-      return false;
-    }
+    if (!GetExitCodeProcess(process, &code)) return fail(last_error_text());
     forget(child_);
     // NTSTATUS codes of a crash (0xC0000005) read as negative numbers.
-    exit_code = static_cast<int>(code);
-    return true;
+    return std::optional<int>(static_cast<int>(code));
   }
 
  private:
@@ -329,21 +310,21 @@ struct PipedChild {
 // CreateProcessW search for the command line's first word (PATH included). With `in_job`
 // the child runs in a job of its own before it runs any code, so everything it starts
 // joins that job, which ends with the application.
-bool start_piped(const wchar_t* application, const std::string& program, const std::vector<std::string>& args,
-                 bool pipe_input, bool in_job, PipedChild& started, std::string& error) {
+Result<PipedChild> start_piped(const wchar_t* application, const std::string& program,
+                               const std::vector<std::string>& args, bool pipe_input, bool in_job) {
   Handle in_read, in_write, out_read, out_write, err_read, err_write;
-  if ((pipe_input && !make_pipe(in_read, in_write, error)) || !make_pipe(out_read, out_write, error) ||
-      !make_pipe(err_read, err_write, error)) {
-    return false;
-  }
+  Status made = pipe_input ? make_pipe(in_read, in_write) : Status();
+  if (made) made = make_pipe(out_read, out_write);
+  if (made) made = make_pipe(err_read, err_write);
+  if (!made) return fail(made.error());
   StdHandles handles{pipe_input ? in_read.get() : own_standard_input(), out_write.get(), err_write.get()};
-  Created created;
   std::lock_guard lock(registry_mutex);
   prune_ended_locked();
   const DWORD flags = CREATE_NO_WINDOW | (in_job ? CREATE_SUSPENDED : 0);
-  if (!create_process(application, to_wide(windows_command_line(program, args)), flags, &handles, created, error)) {
-    return false;
-  }
+  Result<Created> process = create_process(application, to_wide(windows_command_line(program, args)), flags, &handles);
+  if (!process) return fail(process.error());
+  Created& created = *process;
+  PipedChild started;
   started.child = std::make_shared<LiveChild>();
   if (in_job) {
     // Where the system refuses a job the child still runs, unguarded.
@@ -358,16 +339,27 @@ bool start_piped(const wchar_t* application, const std::string& program, const s
   started.errors = std::move(err_read);
   // The child's ends close here with in_read/out_write/err_write, so end of stream comes
   // when the child (and whatever inherited them from it) has ended.
-  return true;
+  return started;
+}
+
+// Appends what `pipe` brings to `sink` until the stream ends (or reading fails).
+void collect(PipeReader& pipe, std::string& sink) {
+  char buffer[8192];
+  for (;;) {
+    Result<PipeRead> got = pipe.read(buffer, sizeof buffer);
+    if (!got || got->kind != PipeRead::Kind::Bytes) return;
+    sink.append(buffer, got->size);
+  }
 }
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> start_child(const std::filesystem::path& program, const std::vector<std::string>& args,
-                                          std::string& error) {
-  PipedChild started;
+Result<std::unique_ptr<ChildProcess>> start_child(const std::filesystem::path& program,
+                                                  const std::vector<std::string>& args) {
   const std::wstring& application = program.native();
-  if (!start_piped(application.c_str(), to_utf8(application), args, true, true, started, error)) return nullptr;
+  Result<PipedChild> piped = start_piped(application.c_str(), to_utf8(application), args, true, true);
+  if (!piped) return fail(piped.error());
+  PipedChild& started = *piped;
   return std::make_unique<WindowsChild>(std::move(started.child), std::move(started.input), std::move(started.output),
                                         std::move(started.errors));
 }
@@ -389,46 +381,34 @@ void end_all_children() {
   for (const auto& child : taken) WaitForSingleObject(child->process.get(), 5000);
 }
 
-CompletedProcess run_to_completion(const std::string& program, const std::vector<std::string>& args) {
+Result<CompletedProcess> run_to_completion(const std::string& program, const std::vector<std::string>& args) {
+  Result<PipedChild> piped = start_piped(nullptr, program, args, false, false);
+  if (!piped) return fail(piped.error());
+  PipedChild& started = *piped;
   CompletedProcess completed;
-  PipedChild started;
-  if (!start_piped(nullptr, program, args, false, false, started, completed.error)) return completed;
-  completed.started = true;
 
   // Standard error on its own thread, so a child that fills one pipe while we read the
   // other cannot stall.
   HandleReader errors(std::move(started.errors));
-  std::thread error_reader([&errors, &completed] {
-    char buffer[8192];
-    std::string ignored;
-    long n;
-    while ((n = errors.read(buffer, sizeof buffer, ignored)) > 0) completed.standard_error.append(buffer, n);
-  });
+  std::thread error_reader([&errors, &completed] { collect(errors, completed.standard_error); });
   HandleReader output(std::move(started.output));
-  char buffer[8192];
-  std::string ignored;
-  long n;
-  while ((n = output.read(buffer, sizeof buffer, ignored)) > 0) completed.standard_output.append(buffer, n);
+  collect(output, completed.standard_output);
   error_reader.join();
 
   HANDLE process = started.child->process.get();
   DWORD code = 0;
-  if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) {
-    completed.error = last_error_text();
-  } else {
-    completed.exit_code = static_cast<int>(code);
-  }
+  const bool ended = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+  const std::string wait_error = ended ? std::string() : last_error_text();
   forget(started.child);
+  if (!ended) return fail(wait_error);
+  completed.exit_code = static_cast<int>(code);
   return completed;
 }
 
 Status start_detached(const std::string& program, const std::vector<std::string>& args, bool new_console) {
-  Created created;
-  std::string error;
   DWORD flags = new_console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
-  if (!create_process(nullptr, to_wide(windows_command_line(program, args)), flags, nullptr, created, error)) {
-    return fail(error);
-  }
+  Result<Created> created = create_process(nullptr, to_wide(windows_command_line(program, args)), flags, nullptr);
+  if (!created) return fail(created.error());
   // Handles of the process and its main thread close here; nothing waits for it.
   return {};
 }

@@ -16,21 +16,21 @@ namespace {
 class ChunkReader final : public platform::PipeReader {
  public:
   explicit ChunkReader(std::vector<std::string> chunks) : chunks_(chunks.begin(), chunks.end()) {}
-  long read(char* buffer, std::size_t size, std::string& error) override {
+  Result<platform::PipeRead> read(char* buffer, std::size_t size) override {
     ++reads;
-    if (chunks_.empty()) return 0;
+    if (chunks_.empty()) return platform::PipeRead::ended();
     std::string& chunk = chunks_.front();
-    if (chunk == "~") return platform::PipeReader::kStopped;
+    if (chunk == "~") return platform::PipeRead::stopped();
     if (!chunk.empty() && chunk[0] == '!') {
-      error = chunk.substr(1);
+      Failure failure = fail(chunk.substr(1));
       chunks_.pop_front();
-      return -1;
+      return failure;
     }
     std::size_t n = std::min(size, chunk.size());
     std::memcpy(buffer, chunk.data(), n);
     chunk.erase(0, n);
     if (chunk.empty()) chunks_.pop_front();
-    return static_cast<long>(n);
+    return platform::PipeRead::bytes(n);
   }
   int reads = 0;
 
@@ -148,12 +148,12 @@ TEST(OutputLineReader, CutsUnterminatedOutputAtTheBound) {
 class EndlessReader final : public platform::PipeReader {
  public:
   explicit EndlessReader(std::size_t total) : left_(total) {}
-  long read(char* buffer, std::size_t size, std::string&) override {
+  Result<platform::PipeRead> read(char* buffer, std::size_t size) override {
     std::size_t n = std::min(size, left_);
     std::memset(buffer, 'x', n);
     left_ -= n;
     largest_read = std::max(largest_read, size);
-    return static_cast<long>(n);
+    return n > 0 ? platform::PipeRead::bytes(n) : platform::PipeRead::ended();
   }
   std::size_t largest_read = 0;
 

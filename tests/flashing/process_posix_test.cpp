@@ -9,6 +9,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/pipe_reads.h"
 #include "support/process_watch.h"
 #include "support/tool_runs.h"
 
@@ -19,15 +20,9 @@ using namespace std::chrono_literals;
 using quarn::testing::alive;
 using quarn::testing::process_name;
 using quarn::testing::process_stat;
+using quarn::testing::read_all;
+using quarn::testing::read_once;
 using quarn::testing::TempDir;
-
-std::string read_all(PipeReader& pipe) {
-  std::string text, error;
-  char buffer[4096];
-  long n;
-  while ((n = pipe.read(buffer, sizeof buffer, error)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
 
 // Targets of this process's open descriptors ("pipe:[123]", "/dev/null", ...).
 std::set<std::string> open_descriptor_targets() {
@@ -63,15 +58,15 @@ int zombie_children() {
 }
 
 TEST(StartChild, ArgumentsArriveOneByOneWithoutShell) {
-  std::string error;
-  auto child = start_child("/bin/sh",
-                           {"-c", "printf '<%s>' \"$@\"; echo err >&2; exit 9", "sh", "a b", "", "\"q\"", "*"}, error);
-  ASSERT_TRUE(child) << error;
-  EXPECT_EQ(read_all(child->standard_output()), "<a b><><\"q\"><*>");
-  EXPECT_EQ(read_all(child->standard_error()), "err\n");
-  std::optional<int> code;
-  ASSERT_TRUE(child->wait(code, error)) << error;
-  EXPECT_EQ(code, 9);
+  auto started =
+      start_child("/bin/sh", {"-c", "printf '<%s>' \"$@\"; echo err >&2; exit 9", "sh", "a b", "", "\"q\"", "*"});
+  ASSERT_TRUE(started) << started.error();
+  ChildProcess& child = **started;
+  EXPECT_EQ(read_all(child.standard_output()), "<a b><><\"q\"><*>");
+  EXPECT_EQ(read_all(child.standard_error()), "err\n");
+  auto code = child.wait();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 9);
 }
 
 TEST(StartChild, StartFailuresCarryTheSystemText) {
@@ -84,18 +79,17 @@ TEST(StartChild, StartFailuresCarryTheSystemText) {
   for (const Case& c : std::vector<Case>{{dir.path() / "missing", "No such file or directory"},
                                          {dir.path() / "plain", "Permission denied"},
                                          {"sh", "No such file or directory"}}) {  // no PATH lookup here
-    std::string error;
-    EXPECT_EQ(start_child(c.program, {}, error), nullptr) << c.program;
-    EXPECT_EQ(error, c.error) << c.program;
+    auto started = start_child(c.program, {});
+    ASSERT_FALSE(started) << c.program;
+    EXPECT_EQ(started.error(), c.error) << c.program;
   }
 }
 
 TEST(StartChild, PipesDoNotLeakIntoOtherChildren) {
   // A leaked write end would keep the first child's output open after it has ended.
   std::set<std::string> before = open_descriptor_targets();
-  std::string error;
-  auto first = start_child("/bin/cat", {}, error);
-  ASSERT_TRUE(first) << error;
+  auto first = start_child("/bin/cat", {});
+  ASSERT_TRUE(first) << first.error();
   std::set<std::string> first_pipes;
   for (const std::string& target : open_descriptor_targets()) {
     if (!before.count(target) && target.rfind("pipe:", 0) == 0) first_pipes.insert(target);
@@ -103,38 +97,35 @@ TEST(StartChild, PipesDoNotLeakIntoOtherChildren) {
   // Standard input, output and error, the guard's lifeline, and the pipe that stops the readers.
   EXPECT_EQ(first_pipes.size(), 5u);
 
-  auto second = start_child("/bin/sh", {"-c", "for f in /proc/$$/fd/*; do readlink $f; done"}, error);
-  ASSERT_TRUE(second) << error;
-  std::string listing = read_all(second->standard_output());
+  auto second = start_child("/bin/sh", {"-c", "for f in /proc/$$/fd/*; do readlink $f; done"});
+  ASSERT_TRUE(second) << second.error();
+  std::string listing = read_all((*second)->standard_output());
   for (const std::string& pipe : first_pipes) EXPECT_EQ(listing.find(pipe), std::string::npos) << listing;
-  std::optional<int> code;
-  second->wait(code, error);
+  (void)(*second)->wait();
 
-  first->close_standard_input();
-  EXPECT_EQ(read_all(first->standard_output()), "");
-  ASSERT_TRUE(first->wait(code, error));
-  EXPECT_EQ(code, 0) << "cat ends once its input is closed";
+  (*first)->close_standard_input();
+  EXPECT_EQ(read_all((*first)->standard_output()), "");
+  auto code = (*first)->wait();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 0) << "cat ends once its input is closed";
 }
 
 TEST(StartChild, EndAllChildrenEndsTheRunningOnes) {
-  std::string error;
-  auto a = start_child("/bin/sleep", {"30"}, error);
-  auto b = start_child("/bin/sleep", {"30"}, error);
+  auto a = start_child("/bin/sleep", {"30"});
+  auto b = start_child("/bin/sleep", {"30"});
   ASSERT_TRUE(a && b);
   auto waited = std::async(std::launch::async, [&] {
-    std::optional<int> code;
-    std::string e;
-    bool ok = a->wait(code, e);
-    return ok && !code.has_value();
+    auto code = (*a)->wait();
+    return code && !code->has_value();
   });
   std::this_thread::sleep_for(100ms);
   auto begin = std::chrono::steady_clock::now();
   end_all_children();
   ASSERT_EQ(waited.wait_for(5s), std::future_status::ready);
   EXPECT_TRUE(waited.get()) << "a waiter sees the end, by a signal";
-  std::optional<int> code = 0;
-  ASSERT_TRUE(b->wait(code, error));
-  EXPECT_FALSE(code.has_value());
+  auto code = (*b)->wait();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_FALSE(code->has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
   EXPECT_EQ(zombie_children(), 0);
 }
@@ -142,14 +133,11 @@ TEST(StartChild, EndAllChildrenEndsTheRunningOnes) {
 // The child runs under its own name behind a guard that leads the child's process group
 // and is no child of the application's group.
 TEST(StartChild, RunsBehindAGuardThatLeadsItsGroup) {
-  std::string error;
-  auto child = start_child("/bin/sh", {"-c", "echo $$ $PPID; read line; exit 0"}, error);
-  ASSERT_TRUE(child) << error;
-  char buffer[64];
-  long n = child->standard_output().read(buffer, sizeof buffer, error);
-  ASSERT_GT(n, 0) << error;
+  auto started = start_child("/bin/sh", {"-c", "echo $$ $PPID; read line; exit 0"});
+  ASSERT_TRUE(started) << started.error();
+  ChildProcess& child = **started;
   int pid = 0, guard = 0;
-  ASSERT_EQ(std::sscanf(std::string(buffer, n).c_str(), "%d %d", &pid, &guard), 2);
+  ASSERT_EQ(std::sscanf(read_once(child.standard_output(), 64).c_str(), "%d %d", &pid, &guard), 2);
 
   EXPECT_EQ(process_name(pid), "sh\n");
   EXPECT_EQ(process_name(guard), "quarn-guard\n");
@@ -158,83 +146,77 @@ TEST(StartChild, RunsBehindAGuardThatLeadsItsGroup) {
   EXPECT_EQ(process_stat(guard)->pgrp, guard);
   EXPECT_EQ(process_stat(pid)->pgrp, guard);
 
-  child->close_standard_input();
-  std::optional<int> code;
-  ASSERT_TRUE(child->wait(code, error)) << error;
-  EXPECT_EQ(code, 0);
+  child.close_standard_input();
+  auto code = child.wait();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 0);
   EXPECT_FALSE(alive(guard)) << "the guard ends with its child";
 }
 
 // At application exit the child's whole group ends: also what the child started.
 TEST(StartChild, EndAllChildrenEndsWhatTheChildStarted) {
-  std::string error;
-  auto child = start_child("/bin/sh", {"-c", "sleep 300 & echo $!; wait"}, error);
-  ASSERT_TRUE(child) << error;
-  char buffer[64];
-  long n = child->standard_output().read(buffer, sizeof buffer, error);
-  ASSERT_GT(n, 0) << error;
-  const int grandchild = std::stoi(std::string(buffer, n));
+  auto started = start_child("/bin/sh", {"-c", "sleep 300 & echo $!; wait"});
+  ASSERT_TRUE(started) << started.error();
+  ChildProcess& child = **started;
+  const std::string line = read_once(child.standard_output(), 64);
+  ASSERT_FALSE(line.empty());
+  const int grandchild = std::stoi(line);
   ASSERT_TRUE(alive(grandchild));
 
   end_all_children();
-  std::optional<int> code = 0;
-  ASSERT_TRUE(child->wait(code, error)) << error;
-  EXPECT_FALSE(code.has_value()) << "ended by a signal";
+  auto code = child.wait();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_FALSE(code->has_value()) << "ended by a signal";
   for (int i = 0; i < 100 && alive(grandchild); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(alive(grandchild));
 }
 
 // A process that the child started may hold the output pipes after the child has ended:
-// once stopped, a reader reads what the pipe holds and answers kStopped, unless the
+// once stopped, a reader reads what the pipe holds and answers "stopped", unless the
 // stream has really ended.
 TEST(StartChild, StoppedReadersReadWhatThePipeHoldsThenStop) {
   struct Case {
     const char* name;
     std::string script;
     std::string expected;
-    long last;
+    PipeRead last;
   };
   TempDir dir;
   const std::string pid_file = (dir.path() / "grandchild").string();
   const std::vector<Case> cases = {
       {"held open by a grandchild", "sleep 300 & echo $! > '" + pid_file + "'; printf held", "held",
-       PipeReader::kStopped},
-      {"really ended", "printf done", "done", 0},
+       PipeRead::stopped()},
+      {"really ended", "printf done", "done", PipeRead::ended()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    auto child = start_child("/bin/sh", {"-c", c.script}, error);
-    ASSERT_TRUE(child) << error;
-    std::optional<int> code;
-    ASSERT_TRUE(child->wait(code, error)) << error;
+    auto started = start_child("/bin/sh", {"-c", c.script});
+    ASSERT_TRUE(started) << started.error();
+    ChildProcess& child = **started;
+    auto code = child.wait();
+    ASSERT_TRUE(code) << code.error();
     // The reader may already wait when reading is stopped, or only start afterwards.
-    auto read = std::async(std::launch::async, [&] {
-      std::string text;
-      char buffer[64];
-      std::string e;
-      long n;
-      while ((n = child->standard_output().read(buffer, sizeof buffer, e)) > 0) text.append(buffer, n);
-      return std::make_pair(text, n);
-    });
+    auto read = quarn::testing::read_in_background(child.standard_output());
     std::this_thread::sleep_for(100ms);
-    child->stop_reading();
+    child.stop_reading();
     ASSERT_EQ(read.wait_for(20s), std::future_status::ready) << "the reader did not stop";
-    auto [text, last] = read.get();
-    EXPECT_EQ(text, c.expected);
-    EXPECT_EQ(last, c.last);
+    quarn::testing::PipeText got = read.get();
+    EXPECT_EQ(got.text, c.expected);
+    ASSERT_TRUE(got.last) << got.last.error();
+    EXPECT_EQ(*got.last, c.last);
     char buffer[8];
-    EXPECT_EQ(child->standard_error().read(buffer, sizeof buffer, error), c.last) << "the other stream stops too";
+    auto other = child.standard_error().read(buffer, sizeof buffer);
+    ASSERT_TRUE(other) << other.error();
+    EXPECT_EQ(*other, c.last) << "the other stream stops too";
   }
   ::kill(std::stoi(quarn::testing::read_file(pid_file)), SIGKILL);
 }
 
 TEST(StartChild, AChildNobodyWaitsForLeavesNoZombie) {
-  std::string error;
   {
-    auto child = start_child("/bin/true", {}, error);
+    auto child = start_child("/bin/true", {});
     ASSERT_TRUE(child);
-    read_all(child->standard_output());
+    read_all((*child)->standard_output());
   }
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(zombie_children(), 0);
@@ -245,34 +227,31 @@ TEST(RunToCompletion, CollectsBothStreamsAndTheCode) {
     const char* name;
     std::string program;
     std::vector<std::string> args;
-    bool started;
     std::optional<int> code;
     std::size_t out_size, err_size;
-    std::string error;
   };
   const std::vector<Case> cases = {
-      {"found on PATH", "sh", {"-c", "printf abc; printf de >&2; exit 4"}, true, 4, 3, 2, ""},
+      {"found on PATH", "sh", {"-c", "printf abc; printf de >&2; exit 4"}, 4, 3, 2},
       // More than a pipe holds on both streams: reading one after the other would stall.
       {"chatty on both streams",
        "sh",
        {"-c", "head -c 3000000 /dev/zero & head -c 3000000 /dev/zero >&2; wait"},
-       true,
        0,
        3000000,
-       3000000,
-       ""},
-      {"ended by a signal", "/bin/sh", {"-c", "kill -KILL $$"}, true, std::nullopt, 0, 0, ""},
-      {"missing", "quarn-no-such-program", {}, false, std::nullopt, 0, 0, "No such file or directory"},
+       3000000},
+      {"ended by a signal", "/bin/sh", {"-c", "kill -KILL $$"}, std::nullopt, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CompletedProcess done = run_to_completion(c.program, c.args);
-    EXPECT_EQ(done.started, c.started);
-    EXPECT_EQ(done.exit_code, c.code);
-    EXPECT_EQ(done.standard_output.size(), c.out_size);
-    EXPECT_EQ(done.standard_error.size(), c.err_size);
-    EXPECT_EQ(done.error, c.error);
+    Result<CompletedProcess> done = run_to_completion(c.program, c.args);
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(done->exit_code, c.code);
+    EXPECT_EQ(done->standard_output.size(), c.out_size);
+    EXPECT_EQ(done->standard_error.size(), c.err_size);
   }
+  Result<CompletedProcess> missing = run_to_completion("quarn-no-such-program", {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
   EXPECT_EQ(zombie_children(), 0);
 }
 

@@ -33,8 +33,10 @@ SimRun run_simulator(const std::vector<std::string>& environment, const std::vec
   if (!working_dir.empty()) call.insert(call.begin(), {"-C", working_dir.string()});
   call.push_back(QUARN_SIMULATOR);
   call.insert(call.end(), args.begin(), args.end());
-  platform::CompletedProcess done = platform::run_to_completion("env", call);
-  EXPECT_TRUE(done.started) << done.error;
+  Result<platform::CompletedProcess> ran = platform::run_to_completion("env", call);
+  EXPECT_TRUE(ran) << ran.error();
+  if (!ran) return {};
+  const platform::CompletedProcess& done = *ran;
   EXPECT_EQ(done.standard_error, "");
   // Every line as it arrives when the tool pauses after each write: a line ends at each
   // CR or LF (CR LF together).

@@ -80,9 +80,8 @@ TEST_F(ToolStopTest, StopDuringABurnEndsEveryRunningTool) {
 
 TEST_F(ToolStopTest, OnlyProcessesNamedExactlyLikeTheToolAreEnded) {
   std::filesystem::copy_file("/bin/sleep", dir.path() / "quarn-gui");
-  std::string error;
-  auto bystander = platform::start_child(dir.path() / "quarn-gui", {"30"}, error);
-  ASSERT_TRUE(bystander) << error;
+  auto bystander = platform::start_child(dir.path() / "quarn-gui", {"30"});
+  ASSERT_TRUE(bystander) << bystander.error();
   std::this_thread::sleep_for(100ms);
 
   std::string before = testing::running_tools();
@@ -92,11 +91,7 @@ TEST_F(ToolStopTest, OnlyProcessesNamedExactlyLikeTheToolAreEnded) {
   }
   EXPECT_FALSE(stop_tool(nullptr).ok()) << "a process named quarn-gui was taken for the tool, or tools run elsewhere:\n"
                                         << before;
-  auto waited = std::async(std::launch::async, [&] {
-    std::optional<int> code;
-    std::string e;
-    return bystander->wait(code, e);
-  });
+  auto waited = std::async(std::launch::async, [&] { return (*bystander)->wait().ok(); });
   EXPECT_EQ(waited.wait_for(300ms), std::future_status::timeout);
   platform::end_all_children();
   waited.wait();

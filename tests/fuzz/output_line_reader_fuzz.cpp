@@ -26,11 +26,11 @@ namespace {
 class ChunkedReader final : public quarn::platform::PipeReader {
  public:
   ChunkedReader(std::string_view bytes, std::vector<std::size_t> sizes) : bytes_(bytes), sizes_(std::move(sizes)) {}
-  long read(char* buffer, std::size_t size, std::string&) override {
+  quarn::Result<quarn::platform::PipeRead> read(char* buffer, std::size_t size) override {
     std::size_t n = std::min({size, bytes_.size(), sizes_[next_++ % sizes_.size()]});
     std::memcpy(buffer, bytes_.data(), n);
     bytes_.remove_prefix(n);
-    return static_cast<long>(n);
+    return n > 0 ? quarn::platform::PipeRead::bytes(n) : quarn::platform::PipeRead::ended();
   }
 
  private:

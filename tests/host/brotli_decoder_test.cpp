@@ -21,10 +21,10 @@ class BrotliRoundTrip : public ::testing::Test {
   std::string compress(const std::string& content) {
     const auto input = dir_.write("input", content);
     const auto output = dir_.path() / "input.br";
-    platform::CompletedProcess run = platform::run_to_completion(
+    Result<platform::CompletedProcess> run = platform::run_to_completion(
         QUARN_BROTLI_TOOL, {"--best", "--force", "--output=" + output.string(), input.string()});
-    EXPECT_TRUE(run.started) << run.error;
-    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_TRUE(run) << run.error();
+    if (run) EXPECT_EQ(run->exit_code, 0) << run->standard_error;
     return quarn::testing::read_file(output);
   }
 

@@ -134,10 +134,15 @@ class DriverStage {
     const std::string script = "cd " + sh_quote(dir_.path().string()) + " && " + how.setup + " { " + feed +
                                "} | exec " + env + sh_quote((app() / "bridge-driver").string()) + " >" +
                                sh_quote(out_file.string()) + " 2>" + sh_quote(err_file.string());
-    platform::CompletedProcess done = platform::run_to_completion("sh", {"-c", script});
+    Result<platform::CompletedProcess> done = platform::run_to_completion("sh", {"-c", script});
     DriverOutput output;
-    output.exit_code = done.exit_code;
-    output.errors = read_file(err_file) + done.standard_error;
+    output.errors = read_file(err_file);
+    if (done) {
+      output.exit_code = done->exit_code;
+      output.errors += done->standard_error;
+    } else {
+      output.errors += done.error();
+    }
     const std::string out = read_file(out_file);
     std::size_t start = 0;
     while (start < out.size()) {

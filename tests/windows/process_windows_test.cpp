@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/process.h"
+#include "support/pipe_reads.h"
 #include "windows_test_support.h"
 
 #include <shellapi.h>  // after windows.h
@@ -13,6 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::ChildProcess;
+using platform::PipeRead;
+using quarn::testing::read_all;
 
 // Helper modes of this file, run before main when asked through the first argument:
 //   --helper=linger             sleeps for five minutes, holding what it inherited
@@ -79,15 +82,6 @@ class ProcessWatch {
   HANDLE handle_;
 };
 
-std::string read_to_end(platform::PipeReader& pipe) {
-  std::string bytes;
-  char buffer[4096];
-  std::string error;
-  long n;
-  while ((n = pipe.read(buffer, sizeof buffer, error)) > 0) bytes.append(buffer, n);
-  return bytes;
-}
-
 const std::vector<std::string> kHardArguments = {
     "plain",        "",           "two words",      "tab\there",        "say \"hi\"",   "\"",
     "\\",           "\\\\",       "a\\",            "a b\\",            "a b\\\\",      "\\\"",
@@ -134,29 +128,29 @@ TEST(StartChild, ArgumentsAndProgramPathReachTheChildUnchanged) {
 
   std::vector<std::string> args = {"--helper=echo-args"};
   args.insert(args.end(), kHardArguments.begin(), kHardArguments.end());
-  std::string error;
-  std::unique_ptr<ChildProcess> child = platform::start_child(copy, args, error);
-  ASSERT_TRUE(child) << error;
-  std::string echoed = read_to_end(child->standard_output());
-  std::optional<int> code;
-  ASSERT_TRUE(child->wait(code, error)) << error;
-  EXPECT_EQ(code, 0);
+  auto started = platform::start_child(copy, args);
+  ASSERT_TRUE(started) << started.error();
+  ChildProcess& child = **started;
+  std::string echoed = read_all(child.standard_output());
+  auto code = child.wait();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 0);
   EXPECT_EQ(Json::parse(echoed), Json(kHardArguments));
 }
 
 TEST(StartChild, InputIsAPipeThatEndsWhenClosed) {
-  std::string error;
-  auto child = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
-  ASSERT_TRUE(child) << error;
-  auto output = std::async(std::launch::async, [&] { return read_to_end(child->standard_output()); });
+  auto started = platform::start_child(self_path(), {"--helper=wait-stdin"});
+  ASSERT_TRUE(started) << started.error();
+  ChildProcess& child = **started;
+  auto output = quarn::testing::read_in_background(child.standard_output());
   EXPECT_EQ(output.wait_for(500ms), std::future_status::timeout) << "the child ended before its input closed";
-  child->close_standard_input();
+  child.close_standard_input();
   ASSERT_EQ(output.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(output.get(), "waiting\ninput ended\n");
-  EXPECT_EQ(read_to_end(child->standard_error()), "");
-  std::optional<int> code;
-  ASSERT_TRUE(child->wait(code, error)) << error;
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(output.get().text, "waiting\ninput ended\n");
+  EXPECT_EQ(read_all(child.standard_error()), "");
+  auto code = child.wait();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 0);
 }
 
 // Many starts at once: a pipe end leaked into a sibling that lives on would keep a
@@ -171,23 +165,21 @@ TEST(StartChild, ConcurrentStartsDoNotLeakPipeEndsIntoEachOther) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int round = 0; round < kRounds; ++round) {
-        std::string error;
-        auto sibling = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
-        auto quick = platform::start_child(self_path(), {"--helper=hello"}, error);
+        auto sibling = platform::start_child(self_path(), {"--helper=wait-stdin"});
+        auto quick = platform::start_child(self_path(), {"--helper=hello"});
         if (!sibling || !quick) return;
         {
           std::lock_guard lock(mutex);
-          long_lived.push_back(std::move(sibling));
+          long_lived.push_back(std::move(*sibling));
         }
-        auto output = std::async(std::launch::async, [&] { return read_to_end(quick->standard_output()); });
+        auto output = quarn::testing::read_in_background((*quick)->standard_output());
         if (output.wait_for(20s) != std::future_status::ready) {
           platform::end_all_children();  // unblocks the reader, the test has failed anyway
           output.wait();
           return;
         }
-        if (output.get() == "hello\n") ++ended_in_time;
-        std::optional<int> code;
-        quick->wait(code, error);
+        if (output.get().text == "hello\n") ++ended_in_time;
+        (void)(*quick)->wait();
       }
     });
   }
@@ -195,73 +187,61 @@ TEST(StartChild, ConcurrentStartsDoNotLeakPipeEndsIntoEachOther) {
   EXPECT_EQ(ended_in_time.load(), kThreads * kRounds);
   for (auto& child : long_lived) child->close_standard_input();
   for (auto& child : long_lived) {
-    std::optional<int> code;
-    std::string error;
-    EXPECT_TRUE(child->wait(code, error)) << error;
+    auto code = child->wait();
+    EXPECT_TRUE(code) << code.error();
   }
 }
 
 TEST(StartChild, MissingProgramIsAnErrorWithTheSystemsText) {
   TempDir dir("missing");
-  std::string error;
-  EXPECT_FALSE(platform::start_child(dir.path() / "quarn.exe", {}, error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(error.find("system error"), std::string::npos) << error;  // a text, not a bare number
+  auto started = platform::start_child(dir.path() / "quarn.exe", {});
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(started.error().empty());
+  EXPECT_EQ(started.error().find("system error"), std::string::npos) << started.error();  // a text, not a bare number
 }
 
 TEST(EndAllChildren, EndsEveryRunningChild) {
-  std::string error;
-  auto first = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
-  auto second = platform::start_child(self_path(), {"--helper=wait-stdin"}, error);
-  ASSERT_TRUE(first && second) << error;
+  auto first = platform::start_child(self_path(), {"--helper=wait-stdin"});
+  auto second = platform::start_child(self_path(), {"--helper=wait-stdin"});
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second) << second.error();
   // Both running (not still starting up) before they are ended.
-  for (auto* child : {first.get(), second.get()}) {
-    char buffer[8];
-    std::string ignored;
-    ASSERT_EQ(child->standard_output().read(buffer, sizeof buffer, ignored), 8);
-    ASSERT_EQ(std::string(buffer, 8), "waiting\n");
+  for (auto* child : {first->get(), second->get()}) {
+    ASSERT_EQ(quarn::testing::read_once(child->standard_output(), 8), "waiting\n");
   }
-  auto waited = std::async(std::launch::async, [&] {
-    std::optional<int> a, b;
-    std::string e;
-    return first->wait(a, e) && second->wait(b, e);
-  });
+  auto waited = std::async(std::launch::async, [&] { return (*first)->wait() && (*second)->wait(); });
   EXPECT_EQ(waited.wait_for(300ms), std::future_status::timeout);
   platform::end_all_children();
   ASSERT_EQ(waited.wait_for(20s), std::future_status::ready);
   EXPECT_TRUE(waited.get());
   // Output pipes end with the processes, even though their input pipes are still open.
-  EXPECT_EQ(read_to_end(first->standard_output()), "");
+  EXPECT_EQ(read_all((*first)->standard_output()), "");
 }
 
 // A child's own child holds the output pipes after the child has ended: stopped readers
 // read what is held, then stop; the child's child is not ended with it.
 TEST(StartChild, StoppedReadersReadWhatIsHeldAndLeaveTheGrandchildRunning) {
-  std::string error;
-  auto child = platform::start_child(self_path(), {"--helper=spawn-child", "exit"}, error);
-  ASSERT_TRUE(child) << error;
-  std::optional<int> code;
-  ASSERT_TRUE(child->wait(code, error)) << error;
-  EXPECT_EQ(code, 0);
+  auto started = platform::start_child(self_path(), {"--helper=spawn-child", "exit"});
+  ASSERT_TRUE(started) << started.error();
+  ChildProcess& child = **started;
+  auto code = child.wait();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 0);
 
-  auto read = std::async(std::launch::async, [&] {
-    std::string text;
-    char buffer[64];
-    std::string e;
-    long n;
-    while ((n = child->standard_output().read(buffer, sizeof buffer, e)) > 0) text.append(buffer, n);
-    return std::make_pair(text, n);
-  });
+  auto read = quarn::testing::read_in_background(child.standard_output());
   EXPECT_EQ(read.wait_for(300ms), std::future_status::timeout) << "the grandchild should hold the pipe";
-  child->stop_reading();
+  child.stop_reading();
   ASSERT_EQ(read.wait_for(20s), std::future_status::ready) << "the reader did not stop";
-  auto [text, last] = read.get();
-  EXPECT_EQ(last, platform::PipeReader::kStopped);
+  quarn::testing::PipeText got = read.get();
+  ASSERT_TRUE(got.last) << got.last.error();
+  EXPECT_EQ(*got.last, PipeRead::stopped());
   char buffer[8];
-  EXPECT_EQ(child->standard_error().read(buffer, sizeof buffer, error), platform::PipeReader::kStopped);
+  auto other = child.standard_error().read(buffer, sizeof buffer);
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_EQ(*other, PipeRead::stopped());
 
-  ProcessWatch grandchild(tool_and_child(text).second);
-  ASSERT_TRUE(grandchild.opened()) << text;
+  ProcessWatch grandchild(tool_and_child(got.text).second);
+  ASSERT_TRUE(grandchild.opened()) << got.text;
   EXPECT_FALSE(grandchild.ends_within(300ms)) << "the grandchild was ended with its parent's run";
 }
 
@@ -318,9 +298,9 @@ TEST(RunToCompletion, CollectsBothStreamsAndTheSignedExitCode) {
       return platform::run_to_completion(to_utf8(self_path().native()), {"--helper=program"});
     });
     ASSERT_EQ(done.wait_for(30s), std::future_status::ready) << "stalled on a full pipe";
-    platform::CompletedProcess result = done.get();
-    ASSERT_TRUE(result.started) << result.error;
-    EXPECT_EQ(result.error, "");
+    Result<platform::CompletedProcess> completed = done.get();
+    ASSERT_TRUE(completed) << completed.error();
+    const platform::CompletedProcess& result = *completed;
     EXPECT_EQ(result.exit_code, c.code) << c.exit;
     std::string out, err;
     for (int i = 0; i < c.repeat; ++i) out += c.out, err += c.err;
@@ -330,13 +310,13 @@ TEST(RunToCompletion, CollectsBothStreamsAndTheSignedExitCode) {
 }
 
 TEST(RunToCompletion, BareNamesAreFoundOnThePath) {
-  platform::CompletedProcess done = platform::run_to_completion("cmd", {"/C", "exit 7"});
-  ASSERT_TRUE(done.started) << done.error;
-  EXPECT_EQ(done.exit_code, 7);
+  Result<platform::CompletedProcess> done = platform::run_to_completion("cmd", {"/C", "exit 7"});
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(done->exit_code, 7);
 
-  platform::CompletedProcess missing = platform::run_to_completion("quarn-no-such-program", {});
-  EXPECT_FALSE(missing.started);
-  EXPECT_FALSE(missing.error.empty());
+  Result<platform::CompletedProcess> missing = platform::run_to_completion("quarn-no-such-program", {});
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(missing.error().empty());
 }
 
 // cmd.exe /C on a script in its own console: nothing waits, the script still runs.
