@@ -1,7 +1,24 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quarn {
 namespace {
+
+// The index of the first byte at or after `from` that is not ASCII (or the size): eight
+// bytes at a time, as a tool's output is nearly all ASCII.
+std::size_t skip_ascii(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = from;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & kHighBits) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -49,11 +66,7 @@ Utf8Step read_utf8(std::string_view bytes, std::size_t index) {
 }
 
 Status check_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {  // the common case, without a call
-      ++i;
-      continue;
-    }
+  for (std::size_t i = skip_ascii(bytes, 0); i < bytes.size(); i = skip_ascii(bytes, i)) {
     const Utf8Step step = read_utf8(bytes, i);
     switch (step.kind) {
       case Utf8Step::Kind::Character:

@@ -51,6 +51,21 @@ TEST(Utf8, CheckAndLossyDecodingAgree) {
   }
 }
 
+// ASCII is skipped eight bytes at a time: a fault is found and named at every offset
+// from a word's start, after runs of every length.
+TEST(Utf8, FaultsAreFoundAtEveryOffsetAfterLongAsciiRuns) {
+  for (std::size_t run = 0; run < 24; ++run) {
+    const std::string ascii(run, 'a');
+    SCOPED_TRACE(run);
+    EXPECT_TRUE(check_utf8(ascii).ok());
+    EXPECT_TRUE(check_utf8(ascii + "\xc3\xa9" + ascii).ok());
+    EXPECT_EQ(check_utf8(ascii + "\xff" + ascii).error(),
+              "invalid utf-8 sequence of 1 bytes from index " + std::to_string(run));
+    EXPECT_EQ(check_utf8(ascii + "\xc3\xa9" + ascii + "\xe2\x82").error(),
+              "incomplete utf-8 byte sequence from index " + std::to_string(2 * run + 2));
+  }
+}
+
 TEST(Utf8, CutPositionKeepsACharacterWhole) {
   struct Case {
     std::string bytes;

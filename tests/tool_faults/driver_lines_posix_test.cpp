@@ -15,13 +15,19 @@ TEST(DriverLines, EventsAreWrittenAsTheJsonWriterWritesThem) {
   for (int c = 1; c < 0x80; ++c) {
     if (c != '\n' && c != '\r') every_ascii += static_cast<char>(c);
   }
-  const std::vector<std::string> lines = {
+  std::vector<std::string> lines = {
       every_ascii + "\n",
       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \"quoted\" back\\slash\n",
       "tab\there\x7f\r",
   };
+  // Plain text is copied eight bytes at a time: a character to escape at every offset of
+  // such a word, after and before plain runs.
+  for (const std::string special : {"\"", "\\", "\x1f", "\xc3\xa9"}) {
+    for (std::size_t before = 0; before < 18; ++before) lines.push_back(std::string(before, 'a') + special + "bbbbbbbbb\n");
+  }
   TempDir dir;
-  std::string bytes = lines[0] + lines[1] + lines[2];
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line;
   write_file(dir.path() / "output", bytes);
   write_file(dir.path() / "quarn", "#!/bin/sh\ncat '" + (dir.path() / "output").string() + "'\n", true);
 

@@ -7,6 +7,8 @@
 // {"id": null, "error": "bad request line: " + the reason}. Exits 0 once standard input
 // has ended and every invocation has answered.
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -91,13 +93,27 @@ LineWriter* output = nullptr;
 
 void print_line(const quarn::Json& line) { output->add(json_text(line) + "\n"); }
 
+// True when none of the eight bytes at `at` needs escaping or is outside ASCII.
+bool is_plain_word(const char* at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+  const std::uint64_t control = (word - 0x20 * kOnes) & ~word & kHighBits;  // a byte below 0x20
+  return ((word & kHighBits) | control | has_zero_byte(word ^ ('"' * kOnes)) | has_zero_byte(word ^ ('\\' * kOnes))) == 0;
+}
+
 // A string as the JSON writer prints it. Plain ASCII, a tool's usual line, is escaped
-// here in one pass; any other text goes through the JSON writer.
+// here in one pass, eight bytes at a time where nothing needs escaping; any other text
+// goes through the JSON writer.
 void append_string(std::string& out, const std::string& text) {
   const std::size_t begin = out.size();
   out += '"';
   std::size_t plain = 0;  // start of the run not yet appended
   for (std::size_t i = 0; i < text.size(); ++i) {
+    while (i + 8 <= text.size() && is_plain_word(text.data() + i)) i += 8;
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
     if (c >= 0x80) {
