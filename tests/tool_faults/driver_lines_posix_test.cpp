@@ -23,8 +23,9 @@ TEST(DriverLines, EventsAreWrittenAsTheJsonWriterWritesThem) {
   // Plain text is copied eight bytes at a time: a character to escape at every offset of
   // such a word, after and before plain runs.
   for (const std::string special : {"\"", "\\", "\x1f", "\xc3\xa9"}) {
-    for (std::size_t before = 0; before < 18; ++before) lines.push_back(std::string(before, 'a') + special + "bbbbbbbbb\n");
-  }
+    for (std::size_t before = 0; before < 18; ++before)
+      lines.insert(lines.end() - 1, std::string(before, 'a') + special + "bbbbbbbbb\n");
+  }  // the line that ends in CR stays last: a CR ends a line only at the end of the output
   TempDir dir;
   std::string bytes;
   for (const std::string& line : lines) bytes += line;
