@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devices/driver_catalog.h"
+#include "devices/driver_names.h"
 #include "devices/driver_service.h"
 #include "support/test_files.h"
 
@@ -21,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
-const std::string kCh341 = "USB to Serial Driver (CH341)";
 
 // Real child processes: fake pnputil, cmd.exe and installer scripts in a temporary folder.
 class DriverProcesses : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/driver_catalog.h"
+#include "devices/driver_names.h"
 #include "devices/driver_service.h"
 #include "devices/driver_store_parser.h"
 #include "platform/serial_ports.h"
@@ -20,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kWinUsb = "USB Driver (ADB, Fastboot, DFU)";
-const std::string kCh341 = "USB to Serial Driver (CH341)";
 
 std::string fixture(const std::string& name) {
   return testing::read_file(fs::path(QUARN_FIXTURES_DIR) / "drivers" / name);

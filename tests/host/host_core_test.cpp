@@ -109,16 +109,18 @@ TEST_F(Events, EmittedByACommandReachThePageBeforeItsAnswer) {
   EXPECT_EQ(engine.actions.back(), "answer");
 }
 
+// Scripts hold at most 1 MiB of events (and a few hundred bytes of their own).
 TEST_F(Events, AFloodIsDeliveredInPiecesWithoutLosingOrder) {
+  constexpr int kLines = 5000;
   host_value("event.listen", {{"event", "line"}});
   const std::string line(1000, 'x');
-  for (int i = 0; i < 2000; ++i) core->send_event("line", line + std::to_string(i), std::nullopt);
+  for (int i = 0; i < kLines; ++i) core->send_event("line", line + std::to_string(i), std::nullopt);
   engine.run_posted();
   std::vector<Json> events = delivered(kMain);
-  ASSERT_EQ(events.size(), 2000u);
-  for (int i = 0; i < 2000; ++i) ASSERT_EQ(events[i][1], line + std::to_string(i));
-  EXPECT_GT(engine.scripts.size(), 2u);
-  for (const auto& [id, script] : engine.scripts) EXPECT_LT(script.size(), 520u * 1024);
+  ASSERT_EQ(events.size(), std::size_t{kLines});
+  for (int i = 0; i < kLines; ++i) ASSERT_EQ(events[i][1], line + std::to_string(i));
+  EXPECT_GE(engine.scripts.size(), 5u);
+  for (const auto& [id, script] : engine.scripts) EXPECT_LT(script.size(), 1024u * 1024 + 1024);
 }
 
 // A flood must not keep a page from drawing: the page gets one script of events at a time,

@@ -9,10 +9,10 @@
 #include <windows.h>
 #endif
 
+#include "text/replacement_character.h"
+
 namespace quarn {
 namespace {
-
-const std::string R = "\xEF\xBF\xBD";  // U+FFFD
 
 // GB18030's four-byte BMP table comes from code page 54936 on Windows, which Wine 8 lacks.
 bool has_four_byte_bmp_table() {

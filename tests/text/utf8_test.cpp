@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "text/decoding.h"
+#include "text/replacement_character.h"
 #include "text/unicode_space.h"
 
 namespace quarn {
 namespace {
-
-const std::string R = "\xEF\xBF\xBD";  // U+FFFD
 
 // The strict check and the lossy decoder read UTF-8 the same way: the fault the check
 // names is the part the decoder replaces.

@@ -7,7 +7,7 @@
 namespace quarn::host::gtk {
 namespace {
 
-void fail(WebKitURISchemeRequest* request, const std::string& message) {
+void refuse(WebKitURISchemeRequest* request, const std::string& message) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
@@ -18,7 +18,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   auto served = serve_asset(catalog, uri ? uri : "");
   if (!served) {
-    fail(request, served.error());
+    refuse(request, served.error());
     return;
   }
   gsize size = served->body.size();
