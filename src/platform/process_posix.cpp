@@ -93,10 +93,12 @@ struct ChildState {
   std::string error;
 };
 
-std::mutex registry_mutex;
+// Never destroyed: a reaper thread of a child nobody waits for may still take its child out
+// while the program exits.
+std::mutex& registry_mutex = *new std::mutex;
 std::vector<std::shared_ptr<ChildState>>& registry() {
-  static std::vector<std::shared_ptr<ChildState>> live;
-  return live;
+  static auto* live = new std::vector<std::shared_ptr<ChildState>>;
+  return *live;
 }
 
 bool in_registry(const std::shared_ptr<ChildState>& state) {

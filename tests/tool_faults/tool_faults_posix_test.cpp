@@ -56,7 +56,13 @@ TEST_F(ToolFault, ClosesItsStreamsAndIsStopped) {
   ASSERT_TRUE(within(5s, [&] { return process_name(pid) == "quarn\n"; }));
   driver.send(request(2, "stop_quarn"));
   std::vector<Json> lines = driver.until_answer(1);
+  // The stop's own lines and the run's exit line come in no fixed order: the run's exit
+  // line is the last of the run's lines.
   std::vector<std::string> events = payloads(lines);
+  std::erase_if(events, [](const std::string& event) {
+    return event == "[System] Process terminated via taskkill" ||
+           event == "[WARNING][System] quarn.exe terminated successfully";
+  });
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(), "before\n");
   EXPECT_EQ(events.back(), "Process terminated, exit code: -1");
