@@ -8,7 +8,8 @@
 // Rows: the relay (lines through run_quarn in the headless bridge driver, against the same
 // producer into `cat` and into a plain line reader), the progress window (frame intervals,
 // lag of the last line, a flood) against a bare WebKitGTK page fed the same lines, the main
-// window's start (spawn to first contentful paint) and memory against the bare page.
+// window's start (spawn to first contentful paint, and to the burn page drawn) and memory
+// against the bare page.
 // --quick runs every row small and once, to keep the benchmark working; it asserts no time,
 // only that every line arrived. --only runs some of the rows: a comma-separated list of
 // relay, start, frames, lag, flood (start and frames also give the memory rows).
@@ -276,8 +277,15 @@ async function bareStart() {
   try {
     const spawned = startedAt(host.child.pid);
     const paint = await host.message('paint', 60000);
+    const drawn = await host.message('drawn', 60000);
     await sleep(3000);
-    return { spawnToPaintMs: paint.timeOrigin + paint.fcp - spawned, navigationToPaintMs: paint.fcp, pss: pss(host.child.pid) };
+    return {
+      spawnToPaintMs: paint.timeOrigin + paint.fcp - spawned,
+      navigationToPaintMs: paint.fcp,
+      spawnToReadyMs: drawn.timeOrigin + drawn.at - spawned,
+      navigationToReadyMs: drawn.at,
+      pss: pss(host.child.pid),
+    };
   } finally {
     await host.stop();
   }
@@ -295,8 +303,25 @@ async function appStart(stage) {
       60000,
       'the first contentful paint',
     );
+    // The burn page marks the frame after the first one that drew it (BURN_PAGE_DRAWN in
+    // ui/src/burn/BurnPage.tsx); Start Burn must be in the document by then.
+    const drawn = await waitFor(
+      () =>
+        app.driver.executeScript(`
+          const m = performance.getEntriesByName('quarn:burn-page-drawn')[0];
+          return m ? { at: m.startTime, button: !!document.querySelector('[data-testid=start-button]') } : null;`),
+      60000,
+      'the burn page drawn',
+    );
+    if (!drawn.button) throw new Error('the burn page was drawn without Start Burn');
     await sleep(3000);
-    return { spawnToPaintMs: paint.timeOrigin + paint.fcp - spawned, navigationToPaintMs: paint.fcp, pss: pss(app.pid()) };
+    return {
+      spawnToPaintMs: paint.timeOrigin + paint.fcp - spawned,
+      navigationToPaintMs: paint.fcp,
+      spawnToReadyMs: paint.timeOrigin + drawn.at - spawned,
+      navigationToReadyMs: drawn.at,
+      pss: pss(app.pid()),
+    };
   } finally {
     await app.stop();
   }
@@ -384,7 +409,8 @@ async function windowRows() {
     for (let i = 0; i < (wanted('start') ? SIZES.starts : 0); i++) {
       starts.bare.push(await bareStart());
       starts.app.push(await appStart(stage));
-      log(`start ${i + 1}/${SIZES.starts}: bare ${Math.round(starts.bare[i].spawnToPaintMs)} ms, application ${Math.round(starts.app[i].spawnToPaintMs)} ms (load ${load()})`);
+      const [b, a] = [starts.bare[i], starts.app[i]].map((s) => `${Math.round(s.spawnToPaintMs)} ms (drawn ${Math.round(s.spawnToReadyMs)} ms)`);
+      log(`start ${i + 1}/${SIZES.starts}: bare ${b}, application ${a} (load ${load()})`);
     }
     if (wanted('start')) rows.start = starts;
 
@@ -462,6 +488,14 @@ function table(relay, win) {
       const na = median(win.start.app.map((s) => s.navigationToPaintMs));
       row('main window: spawn to first contentful paint', ms(sb), ms(sa), times(sa / sb), '≤ 1.2× bare', sa <= 1.2 * sb);
       row('  navigation to first contentful paint', ms(nb), ms(na), times(na / nb), '', true);
+      // A first paint can be a static frame; this row is the working page: the burn page
+      // with Start Burn drawn, against the bare page's content drawn (the same two frames).
+      const rb = median(win.start.bare.map((s) => s.spawnToReadyMs));
+      const ra = median(win.start.app.map((s) => s.spawnToReadyMs));
+      const rnb = median(win.start.bare.map((s) => s.navigationToReadyMs));
+      const rna = median(win.start.app.map((s) => s.navigationToReadyMs));
+      row('main window: spawn to the burn page drawn', ms(rb), ms(ra), times(ra / rb), '', true);
+      row('  navigation to the burn page drawn', ms(rnb), ms(rna), times(rna / rnb), '', true);
       const mb = win.start.bare[0].pss;
       const ma = win.start.app[0].pss;
       const web = (p) => p.byName.WebKitWebProces || 0;

@@ -26,6 +26,8 @@ test('a batch of 2 shows two running boards at 0 %', async () => {
   const frame = app.windows().find((w) => w.title === 'Burning Progress');
   assert.ok(frame, JSON.stringify(app.windows()));
   assert.deepEqual([frame.width, frame.height], [800, 600]);
+  // The main window's frame in the shared document (ui/index.html) is never shown here.
+  assert.equal(await app.driver.executeScript("return document.querySelectorAll('#start-frame').length;"), 0);
 });
 
 test('burn_logs lines move the bars, set results and are logged with their types', async () => {

@@ -41,6 +41,8 @@ test('fresh profile: brand, version, Linux navigation, and the window turns Engl
     await app.switchToLabel('main');
     await waitFor(async () => (await switcherText(app)) === EN, 10000, 'the English switch');
     assert.deepEqual(await navTexts(app), ['Burn', 'Settings']);
+    // The document's own frame (ui/index.html), drawn before any script ran, has given way.
+    assert.equal(await app.driver.executeScript("return document.querySelectorAll('#start-frame').length;"), 0);
     const [brand, version, colour] = await app.driver.executeScript(`
       const h = document.querySelector('.main-brand');
       return [h.textContent, document.querySelector('.main-version').textContent, getComputedStyle(h).color];`);

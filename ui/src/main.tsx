@@ -8,7 +8,6 @@ import App from "./App";
 import "./host";
 import "./shell/i18n";
 import { popupContainer } from "./shell/popupContainer";
-import "./index.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

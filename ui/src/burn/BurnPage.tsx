@@ -18,6 +18,23 @@ import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
 import "./BurnPage.css";
 
+/**
+ * Performance mark set once, on the frame after the burn page's first one has been drawn
+ * (two animation frames after it entered the document): the start benchmark's "burn page
+ * drawn".
+ */
+export const BURN_PAGE_DRAWN = "quarn:burn-page-drawn";
+
+function markFirstDrawn() {
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      if (performance.getEntriesByName(BURN_PAGE_DRAWN).length === 0) {
+        performance.mark(BURN_PAGE_DRAWN);
+      }
+    }),
+  );
+}
+
 /** "Start Burn" is enabled exactly when there are images and nothing is pending. */
 function canStartBurn(imgFiles: readonly ImageEntry[], starting: boolean, browsing: boolean) {
   return imgFiles.length > 0 && !starting && !browsing;
@@ -48,6 +65,8 @@ export default function BurnPage() {
   useEffect(() => {
     if (appConfigs) applyConfigs(appConfigs);
   }, [appConfigs, applyConfigs]);
+
+  useEffect(markFirstDrawn, []);
 
   useEffect(() => {
     void scanPorts();

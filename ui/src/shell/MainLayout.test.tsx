@@ -55,10 +55,10 @@ describe("MainLayout", () => {
         .getAllByRole("menuitem")
         .find((e) => e.textContent === text)!;
     await userEvent.click(item("设  置"));
-    expect(screen.getByText("settings-page")).toBeInTheDocument();
+    expect(await screen.findByText("settings-page")).toBeInTheDocument();
     expect(screen.queryByText("burn-page")).toBeNull();
     await userEvent.click(item("驱  动"));
-    expect(screen.getByText("drivers-page")).toBeInTheDocument();
+    expect(await screen.findByText("drivers-page")).toBeInTheDocument();
     expect(screen.queryByText("settings-page")).toBeNull();
   });
 

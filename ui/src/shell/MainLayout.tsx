@@ -1,15 +1,18 @@
 import { Menu } from "antd";
-import { useEffect, useState } from "react";
+import { lazy, Suspense, useEffect, useLayoutEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import BurnPage from "../burn/BurnPage";
 import { useRetryRequests } from "../burn/useRetryRequests";
 import { invoke, platformName } from "../host";
-import DriversPage from "../pages/DriversPage";
 import LanguageSwitcher from "../pages/LanguageSwitcher";
-import SettingsPage from "../pages/SettingsPage";
 import logger from "./logger";
 import { readStoredLogLevel } from "./storedLogLevel";
 import "./MainLayout.css";
+
+// The window opens on the burn page; the settings and drivers pages (antd's table among
+// their code) load when first chosen, so their code is not parsed and run at start.
+const SettingsPage = lazy(() => import("../pages/SettingsPage"));
+const DriversPage = lazy(() => import("../pages/DriversPage"));
 
 export type NavKey = "burn" | "settings" | "drivers";
 
@@ -20,6 +23,9 @@ export default function MainLayout() {
   // The whole version line: " v" + version, or "Unknown".
   const [version, setVersion] = useState<string>("");
   const [onWindows, setOnWindows] = useState(false);
+
+  // The document's own frame (index.html) gives way to this one in the same frame.
+  useLayoutEffect(() => document.getElementById("start-frame")?.remove(), []);
 
   useEffect(() => {
     const level = readStoredLogLevel();
@@ -74,8 +80,10 @@ export default function MainLayout() {
       </aside>
       <main className="main-content" data-popup-area>
         {selected === "burn" && <BurnPage />}
-        {selected === "settings" && <SettingsPage />}
-        {selected === "drivers" && onWindows && <DriversPage />}
+        <Suspense fallback={null}>
+          {selected === "settings" && <SettingsPage />}
+          {selected === "drivers" && onWindows && <DriversPage />}
+        </Suspense>
       </main>
     </div>
   );
