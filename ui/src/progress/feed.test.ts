@@ -37,8 +37,8 @@ describe("batchBudget", () => {
     [0, 8],
     [16, 8],
     [40, 20],
-    [150, 75],
-    [199, 99.5],
+    [110, 55],
+    [150, MAX_BUDGET_MS],
     [5000, MAX_BUDGET_MS],
   ])("a batch %d ms after the previous one may work %d ms", (since, budget) => {
     expect(batchBudget(since)).toBe(budget);
@@ -106,8 +106,9 @@ describe("LogFeed", () => {
     const slow = drain(150);
     expect(Math.min(...fast.perFrame)).toBeGreaterThanOrEqual(leastBudgetLines);
     expect(slow.perFrame[1]).toBeGreaterThan(5 * leastBudgetLines);
-    // With a fixed budget per frame the slow frames would take about nine times as long.
-    expect(slow.wall).toBeLessThan(2 * fast.wall);
+    // With a fixed budget per frame the slow frames would take about nine times as long;
+    // the ceiling keeps them a little behind.
+    expect(slow.wall).toBeLessThan(3 * fast.wall);
   });
 
   it("never works longer than the ceiling, however long ago the previous batch was", () => {

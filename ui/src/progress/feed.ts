@@ -54,7 +54,9 @@ export interface FeedOptions {
 
 export const DEFAULT_SHARE = 0.5;
 export const MIN_BUDGET_MS = 8;
-export const MAX_BUDGET_MS = 100;
+// With the script that brought the lines and the drawing, a frame of a flood stays
+// within a quarter of a second.
+export const MAX_BUDGET_MS = 60;
 
 /** The work budget of a batch that starts `sinceMs` after the previous one. */
 export function batchBudget(
