@@ -110,10 +110,14 @@ bool HostCore::close_requested(WindowId window) {
 
 void HostCore::document_changed(WindowId window) {
   if (WindowEntry* entry = windows_.find(window)) {
-    // What was meant for the document that is gone, and its scripts, are forgotten.
+    // What was meant for the document that is gone, and its script, are forgotten; its
+    // answers are let go.
     entry->listens.clear();
+    for (const UnsentScript& script : entry->unsent) {
+      for (const OutgoingReply& answer : script.answers_after) complete(answer.id, answer.result);
+    }
     entry->unsent.clear();
-    entry->scripts_running = 0;
+    entry->script_running = false;
     ++entry->document;
   }
 }
@@ -188,7 +192,7 @@ void HostCore::queue_answer(OutgoingReply reply) {
 }
 
 void HostCore::send_next_script(WindowEntry& window) {
-  if (window.scripts_running > 0 || window.unsent.empty()) return;
+  if (window.script_running || window.unsent.empty()) return;
   UnsentScript next = std::move(window.unsent.front());
   window.unsent.pop_front();
   hand_over(window, next.entries);
@@ -197,7 +201,7 @@ void HostCore::send_next_script(WindowEntry& window) {
 }
 
 void HostCore::hand_over(WindowEntry& window, const std::string& entries) {
-  ++window.scripts_running;
+  window.script_running = true;
   engine_.run_script(window.id, event_delivery_script(entries),
                      [weak = weak_from_this(), id = window.id, document = window.document] {
                        if (auto core = weak.lock()) core->script_finished(id, document);
@@ -207,7 +211,7 @@ void HostCore::hand_over(WindowEntry& window, const std::string& entries) {
 void HostCore::script_finished(WindowId window, unsigned document) {
   WindowEntry* entry = windows_.find(window);
   if (!entry || entry->document != document) return;
-  --entry->scripts_running;
+  entry->script_running = false;
   send_next_script(*entry);
 }
 

@@ -24,10 +24,10 @@ struct WindowEntry {
   // Listens are counted: the window receives an event while it has more listens than
   // unlistens for it.
   std::map<std::string, int, std::less<>> listens;
-  // What the page has not been handed yet; how many scripts it has not finished yet; and
-  // which document of the window the page holds (counted up each time it is replaced).
+  // What the page has not been handed yet; whether it has a script it has not finished;
+  // and which document of the window the page holds (counted up each time it is replaced).
   std::deque<UnsentScript> unsent;
-  int scripts_running = 0;
+  bool script_running = false;
   unsigned document = 0;
 
   bool listening(std::string_view event) const { return listens.find(event) != listens.end(); }

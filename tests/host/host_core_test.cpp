@@ -192,8 +192,13 @@ TEST_F(Events, ScriptsOfAWindowThatWentOrChangedItsDocumentAreDropped) {
   engine.run_posted();
   core->send_event("line", 1, std::nullopt);  // waits behind line 0 in both windows
   engine.run_posted();
+  auto answer = post_text(R"({"kind":"invoke","cmd":"echo","args":{}})");  // waits behind line 1
+  pool_.wait_idle();
+  engine.run_posted();
+  EXPECT_FALSE(answer->answered());
 
   core->document_changed(kMain);
+  EXPECT_TRUE(answer->released) << "an answer for a document that is gone is let go, not kept";
   host_value("window.close", {{"label", "burn_logs"}});
   engine.run_posted();
   ASSERT_EQ(core->find_window(logs), nullptr);
