@@ -3,6 +3,7 @@ import { useCallback, useLayoutEffect, useReducer, useRef, useState } from "reac
 import type { EntryType } from "./lines";
 import type { LogRecord } from "./feed";
 import { HeightIndex } from "./heightIndex";
+import { drawnText } from "./drawnText";
 
 /** Auto-scroll follows while the bottom is at most this far away. */
 export const STICK_DISTANCE = 50;
@@ -126,7 +127,7 @@ export default function LogView({ items, count, total: kept, listId }: LogViewPr
         data-type={entry.type}
         style={{ color: colours[entry.type] }}
       >
-        {entry.message}
+        {drawnText(entry.message)}
       </div>,
     );
   }
