@@ -101,7 +101,11 @@ TEST(SaveTextFile, AFailedWriteKeepsTheOldFile) {
 // no group or others permission that the old one lacked. A new file gets the usual ones.
 TEST(SaveTextFile, ReplacingAFileKeepsItAsPrivateAsItWas) {
   using fs::perms;
-  const mode_t previous_mask = umask(022);
+  // The usual mask, whatever the test runner's; given back however the test ends.
+  struct Mask {
+    mode_t previous = umask(022);
+    ~Mask() { umask(previous); }
+  } mask;
   struct Case {
     const char* name;
     perms old;    // the existing file's permissions
@@ -129,7 +133,6 @@ TEST(SaveTextFile, ReplacingAFileKeepsItAsPrivateAsItWas) {
   ASSERT_TRUE(save_text_file((dir.path() / "new.txt").string(), "x").ok());
   EXPECT_EQ(fs::status(dir.path() / "new.txt").permissions() & perms::all,
             perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
-  umask(previous_mask);
 }
 
 std::tm local(int year, int month, int day, int hour, int minute, int second) {
