@@ -27,6 +27,21 @@ fs::path temporary_beside(const fs::path& file) {
   return file.parent_path() / name;
 }
 
+// Replacing a file must not let more users read or change it: the new file drops every
+// group and others permission that the old one lacks. A new file keeps the usual ones.
+Status keep_as_private(const fs::path& temporary, const fs::path& file) {
+  std::error_code code;
+  const fs::file_status old = fs::status(file, code);
+  if (code || !fs::is_regular_file(old)) return {};
+  const fs::perms wider = (fs::perms::group_all | fs::perms::others_all) & ~old.permissions();
+  const fs::file_status created = fs::status(temporary, code);
+  if (code) return fail(code.message());
+  if ((created.permissions() & wider) == fs::perms::none) return {};
+  fs::permissions(temporary, wider, fs::perm_options::remove, code);
+  if (code) return fail(code.message());
+  return {};
+}
+
 }  // namespace
 
 Status replace_file(const fs::path& file, std::string_view content) {
@@ -38,6 +53,12 @@ Status replace_file(const fs::path& file, std::string_view content) {
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return fail(system_text(errno, "cannot create file"));
+    // Before the first byte is written.
+    if (Status kept = keep_as_private(temporary, file); !kept) {
+      out.close();
+      fs::remove(temporary, ignored);
+      return kept;
+    }
     errno = 0;
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.flush();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -94,6 +95,44 @@ TEST(SaveTextFile, AFailedWriteKeepsTheOldFile) {
   // Its start is enough to tell: a write onto the file itself would have put x's there.
   EXPECT_EQ(read_file(target).substr(0, 64), "old content\n");
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"saved.txt"}) << "a temporary file stayed";
+}
+
+// Saving over a file must not let more users read it than before: the new file takes
+// no group or others permission that the old one lacked. A new file gets the usual ones.
+TEST(SaveTextFile, ReplacingAFileKeepsItAsPrivateAsItWas) {
+  using fs::perms;
+  // The usual mask, whatever the test runner's; given back however the test ends.
+  struct Mask {
+    mode_t previous = umask(022);
+    ~Mask() { umask(previous); }
+  } mask;
+  struct Case {
+    const char* name;
+    perms old;    // the existing file's permissions
+    perms after;  // the saved file's
+  };
+  const std::vector<Case> cases = {
+      {"a private file", perms::owner_read | perms::owner_write, perms::owner_read | perms::owner_write},
+      {"readable by its group", perms::owner_read | perms::owner_write | perms::group_read,
+       perms::owner_read | perms::owner_write | perms::group_read},
+      {"an ordinary file", perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
+       perms::owner_read | perms::owner_write | perms::group_read | perms::others_read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path target = dir.path() / "saved.txt";
+    write_file(target, "old content\n");
+    fs::permissions(target, c.old);
+    CommandResult answer = save_text_file(target.string(), "new content\n");
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(read_file(target), "new content\n");
+    EXPECT_EQ(fs::status(target).permissions() & perms::all, c.after);
+  }
+  TempDir dir;
+  ASSERT_TRUE(save_text_file((dir.path() / "new.txt").string(), "x").ok());
+  EXPECT_EQ(fs::status(dir.path() / "new.txt").permissions() & perms::all,
+            perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
 std::tm local(int year, int month, int day, int hour, int minute, int second) {
