@@ -129,7 +129,7 @@ gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
   // JSON cannot hold).
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
   window->engine_.core().page_message(window->id_, page ? page : "", text ? text : "",
-                                      std::make_unique<GtkPageReply>(reply, jsc_value_get_context(value)));
+                                      std::make_unique<GtkPageReply>(reply, window->engine_.reply_context()));
   g_free(text);
   return TRUE;
 }

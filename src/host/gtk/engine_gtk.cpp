@@ -43,6 +43,7 @@ GtkEngine::~GtkEngine() {
   windows_.clear();  // a window's destructor destroys its frame without reporting
   notifications_.reset();
   if (context_) g_object_unref(context_);
+  if (reply_context_) g_object_unref(reply_context_);
   if (icon_) g_object_unref(icon_);
   if (loop_) g_main_loop_unref(loop_);
 }
@@ -60,6 +61,7 @@ Status GtkEngine::start(HostCore& core) {
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(context_, core.assets());
+  reply_context_ = jsc_context_new();
   icon_ = new_icon(core.config().icon);
   notifications_ = std::make_unique<DesktopNotifications>(core.config().identifier);
   loop_ = g_main_loop_new(nullptr, FALSE);

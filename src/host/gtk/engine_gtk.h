@@ -41,6 +41,8 @@ class GtkEngine final : public Engine {
   // For the windows (and WebDriver automation in the test build).
   HostCore& core() const { return *core_; }
   WebKitWebContext* web_context() const { return context_; }
+  // Where the answers to the pages' messages are made (see page_reply_gtk.h).
+  JSCContext* reply_context() const { return reply_context_; }
   GdkPixbuf* window_icon() const { return icon_; }
   const std::string& origin() const { return origin_; }
   bool automation() const;
@@ -54,6 +56,7 @@ class GtkEngine final : public Engine {
   HostCore* core_ = nullptr;
   std::string origin_;
   WebKitWebContext* context_ = nullptr;
+  JSCContext* reply_context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::map<WindowId, std::unique_ptr<AppWindow>> windows_;
