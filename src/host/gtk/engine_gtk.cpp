@@ -61,7 +61,6 @@ Status GtkEngine::start(HostCore& core) {
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(context_, core.assets());
-  reply_context_ = jsc_context_new();
   icon_ = new_icon(core.config().icon);
   notifications_ = std::make_unique<DesktopNotifications>(core.config().identifier);
   loop_ = g_main_loop_new(nullptr, FALSE);
@@ -69,6 +68,11 @@ Status GtkEngine::start(HostCore& core) {
 }
 
 void GtkEngine::run() { g_main_loop_run(loop_); }
+
+JSCContext* GtkEngine::reply_context() {
+  if (!reply_context_) reply_context_ = jsc_context_new();
+  return reply_context_;
+}
 
 void GtkEngine::quit() {
   if (loop_) g_main_loop_quit(loop_);

@@ -41,8 +41,9 @@ class GtkEngine final : public Engine {
   // For the windows (and WebDriver automation in the test build).
   HostCore& core() const { return *core_; }
   WebKitWebContext* web_context() const { return context_; }
-  // Where the answers to the pages' messages are made (see page_reply_gtk.h).
-  JSCContext* reply_context() const { return reply_context_; }
+  // Where the answers to the pages' messages are made (see page_reply_gtk.h); made at the
+  // first message, so the window's start does not wait for it.
+  JSCContext* reply_context();
   GdkPixbuf* window_icon() const { return icon_; }
   const std::string& origin() const { return origin_; }
   bool automation() const;
