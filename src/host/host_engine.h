@@ -2,21 +2,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/result.h"
+#include "host/host_config.h"
 #include "host/window_description.h"
 
 namespace quarn::host {
 
-class HostCore;
+class AssetCatalog;
 
 // Names one window for as long as it exists; never reused within a process.
 using WindowId = std::uint64_t;
 
-// The promise a page waits on for one message it posted. Answered at most once, on the
-// UI thread; dropping it unanswered releases it (the page then waits for nothing more).
+// The promise a page waits on for one message it posted, for an engine whose channel
+// answers a message itself (WebKit's script message reply). Answered at most once, on
+// the UI thread; dropping it unanswered releases it (the page then waits for nothing more).
 class PageReply {
  public:
   virtual ~PageReply() = default;
@@ -46,21 +50,42 @@ struct SaveDialogOptions {
 // The paths the user chose; none when the dialog was cancelled.
 using DialogDone = std::function<void(std::vector<std::string> chosen)>;
 
-struct Notification {
-  std::string title;
-  std::string body;
+// All an engine may call of the core (HostCore implements it): what it reports, and what
+// it reads. UI thread only.
+class EngineHost {
+ public:
+  // A message posted by the page at `page_uri` in `window`, as JSON text ("" when the
+  // engine could not convert it), answered through `reply`. The core checks the origin.
+  virtual void page_message(WindowId window, std::string_view page_uri, std::string_view text,
+                            std::unique_ptr<PageReply> reply) = 0;
+  // The frame's close button: true when the page listens for its close request, which is
+  // then reported to it and the window stays; false when the engine closes the window.
+  virtual bool close_requested(WindowId window) = 0;
+  // The window's document was replaced or is gone: it listens for nothing any more.
+  virtual void document_changed(WindowId window) = 0;
+  // The window no longer exists: its pending answers are dropped.
+  virtual void window_closed(WindowId window) = 0;
+
+  virtual const HostConfig& config() const = 0;
+  // The interface documents, for the engine's application scheme (asset_response.h).
+  virtual const AssetCatalog& assets() const = 0;
+  // "quarn://app" (or the development server's): pages elsewhere get no bridge.
+  virtual const std::string& origin() const = 0;
+
+ protected:
+  ~EngineHost() = default;
 };
 
 // What one web-view engine does for the engine-neutral HostCore, and nothing more. The
 // core decides; the engine only carries out. Every call is made on the UI thread, except
-// post(). An engine reports back through HostCore's "reported by the engine" calls.
+// post(). An engine reports back through the EngineHost it is started with.
 class Engine {
  public:
   virtual ~Engine() = default;
 
   // Prepares the display, the web context, the custom scheme and the local store before
-  // the first window. `core` hears the engine's reports from now on.
-  virtual Status start(HostCore& core) = 0;
+  // the first window. `host` hears the engine's reports from now on.
+  virtual Status start(EngineHost& host) = 0;
   // Runs the UI event loop until quit().
   virtual void run() = 0;
   virtual void quit() = 0;
@@ -83,8 +108,6 @@ class Engine {
   // once, on the UI thread.
   virtual void show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) = 0;
   virtual void show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) = 0;
-  // A desktop notification under the application's identifier.
-  virtual void show_notification(const Notification& notification) = 0;
 };
 
 }  // namespace quarn::host
