@@ -77,14 +77,43 @@ class EngineHost {
 };
 
 // What one web-view engine does for the engine-neutral HostCore, and nothing more. The
-// core decides; the engine only carries out. Every call is made on the UI thread, except
-// post(). An engine reports back through the EngineHost it is started with.
+// core decides; the engine only carries out. An engine reports back through the
+// EngineHost it is started with.
+//
+// The contract every engine keeps:
+// - Threads: every call is made on the UI thread, except post().
+// - post() never blocks and never runs the task inline, also when called on the UI
+//   thread. It is called with the outbox's lock held (outbox.h): it must not call into
+//   the core, wait for the UI thread, or take a lock the UI thread may hold while it
+//   posts. Tasks run in the order posted, below the engine's own work (input, drawing,
+//   the page's messages and script results), so a busy host never keeps a window from
+//   drawing.
+// - Windows: create_view() may complete later (a web view made asynchronously). Calls
+//   for that window made meanwhile (run_script, show, focus, close) are queued by the
+//   engine and carried out in order once the view exists; a run_script whose window
+//   never comes still calls its `done`. Sizes in a WindowDescription are logical pixels
+//   (96 dpi): the engine scales them to the monitor the window is on.
+// - Order: scripts of one window run in the order given. An engine whose channel answers
+//   a message itself (EngineHost::page_message with a PageReply) delivers an answer
+//   given after a run_script() after that script has run (WebKit: both take the same
+//   ordered channel to the page). An engine with a one-way channel
+//   (EngineHost::page_envelope) has nothing to order: the core puts its answers into the
+//   delivery scripts (event_script.h).
+// - Documents: document_changed() is reported when a new document starts in the window
+//   (committed, before its own scripts run) and when the page's process is gone; the
+//   page transport (page_transport.h) is in every document before the interface's
+//   scripts run.
+// - Dialogs: show_open_dialog() and show_save_dialog() are always called from a posted
+//   task, never inside a page-message handler or any other engine callback, so an engine
+//   may run a modal loop there (a modal dialog inside a WebView2 event handler is not
+//   supported).
 class Engine {
  public:
   virtual ~Engine() = default;
 
   // Prepares the display, the web context, the custom scheme and the local store before
-  // the first window. `host` hears the engine's reports from now on.
+  // the first window. `host` hears the engine's reports from now on; a failure when the
+  // host cannot start (its text is shown to the user).
   virtual Status start(EngineHost& host) = 0;
   // Runs the UI event loop until quit().
   virtual void run() = 0;
@@ -92,7 +121,8 @@ class Engine {
   // Runs `task` on the UI thread soon, never inline. Callable from any thread.
   virtual void post(std::function<void()> task) = 0;
 
-  // A top-level window `id` with a web view loading `uri`.
+  // A top-level window `id` with a web view loading `uri`, the page transport in every
+  // document.
   virtual void create_view(WindowId id, const WindowDescription& description, const std::string& uri) = 0;
   // Runs `body` in the window's page as the body of an async function. `done` is called
   // once, on the UI thread and never inline, when the promise it returns has settled, or
@@ -104,8 +134,8 @@ class Engine {
   // Closes the window without a close request; the engine then reports window_closed.
   virtual void close(WindowId id) = 0;
 
-  // Native dialogs, modal to `parent`, that do not block the event loop. `done` is called
-  // once, on the UI thread.
+  // Native dialogs, modal to `parent`, that do not block posted tasks. `done` is called
+  // once, on the UI thread, with the paths chosen (none: cancelled).
   virtual void show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) = 0;
   virtual void show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) = 0;
 };
