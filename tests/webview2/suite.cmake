@@ -6,3 +6,6 @@ target_sources(${target} PRIVATE
   "${QUARN_SRC}/host/asset_response.cpp")
 find_package(ZLIB REQUIRED)
 target_link_libraries(${target} PRIVATE quarn_host_webview2 ZLIB::ZLIB)
+# The engine's frames and the fake's windows are real Win32 windows in the prefix's one
+# desktop: one test at a time with the other suites that open windows.
+list(APPEND suite_test_properties RESOURCE_LOCK wine_desktop)
