@@ -108,3 +108,19 @@ file(WRITE "${shim_dir}/EventToken.h.new" "#pragma once\n#include <eventtoken.h>
 file(COPY_FILE "${shim_dir}/EventToken.h.new" "${shim_dir}/EventToken.h" ONLY_IF_DIFFERENT)
 add_library(quarn_webview2_sdk INTERFACE)
 target_include_directories(quarn_webview2_sdk SYSTEM INTERFACE "${QUARN_WEBVIEW2_INCLUDE_DIR}" "${shim_dir}")
+
+# SQLite for the station records: the restored e_sqlite3.dll, linked directly (GNU ld reads
+# a DLL's exports, so no import library is made), with the build machine's sqlite3.h (the
+# DLL is the same or a newer SQLite; /usr/include itself must not be searched, so only that
+# header is copied). Executables that link it need the DLL beside them or on Wine's path:
+# wine-run.sh gets its folder, and the install rule of the top CMakeLists.txt ships it.
+set(sqlite_include "${CMAKE_BINARY_DIR}/sqlite-include")
+file(COPY /usr/include/sqlite3.h DESTINATION "${sqlite_include}")
+add_library(QuarnSQLite::sqlite3 SHARED IMPORTED GLOBAL)
+set_target_properties(QuarnSQLite::sqlite3 PROPERTIES
+  IMPORTED_LOCATION "${QUARN_SQLITE_WIN_DLL}"
+  IMPORTED_IMPLIB "${QUARN_SQLITE_WIN_DLL}"
+  INTERFACE_INCLUDE_DIRECTORIES "${sqlite_include}")
+get_filename_component(sqlite_dll_dir "${QUARN_SQLITE_WIN_DLL}" DIRECTORY)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wine;--path;${sqlite_dll_dir}")
