@@ -100,15 +100,6 @@ set(QUARN_WEBVIEW2_LOADER_DLL "${webview2_loader}")
 set(QUARN_WEBVIEW2_LICENSE "${webview2_license}")
 set(QUARN_SQLITE_WIN_DLL "${sqlite_dll}" CACHE FILEPATH "SQLite's win-x64 e_sqlite3.dll (restored from NuGet unless given)")
 
-# The SDK's headers for the engine. WebView2.h includes <EventToken.h>, which mingw-w64
-# ships as <eventtoken.h>: a one-line header of that name in the build folder leads there.
-set(shim_dir "${CMAKE_BINARY_DIR}/webview2-shim")
-file(MAKE_DIRECTORY "${shim_dir}")
-file(WRITE "${shim_dir}/EventToken.h.new" "#pragma once\n#include <eventtoken.h>\n")
-file(COPY_FILE "${shim_dir}/EventToken.h.new" "${shim_dir}/EventToken.h" ONLY_IF_DIFFERENT)
-add_library(quarn_webview2_sdk INTERFACE)
-target_include_directories(quarn_webview2_sdk SYSTEM INTERFACE "${QUARN_WEBVIEW2_INCLUDE_DIR}" "${shim_dir}")
-
 # SQLite for the station records: the restored e_sqlite3.dll, linked directly (GNU ld reads
 # a DLL's exports, so no import library is made), with the build machine's sqlite3.h (the
 # DLL is the same or a newer SQLite; /usr/include itself must not be searched, so only that
