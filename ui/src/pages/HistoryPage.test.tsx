@@ -18,7 +18,7 @@ const record = (r: Partial<BoardRecord>): BoardRecord => ({
   finished_at: "2026-12-17T10:32:05.120+08:00",
   image_dir: "/images/k2",
   image_digest: IMAGE,
-  tool_digest: TOOL,
+  tool_sha256: TOOL,
   tool_version: "3.1.4",
   ...r,
 });

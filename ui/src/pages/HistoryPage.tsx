@@ -120,7 +120,7 @@ export default function HistoryPage() {
       key: "tool",
       render: (_, r) => (
         <Space size={4}>
-          <Digest digest={r.tool_digest} />
+          <Digest digest={r.tool_sha256} />
           {typeof r.tool_version === "string" && r.tool_version !== "" && (
             <Typography.Text type="secondary">{r.tool_version}</Typography.Text>
           )}

@@ -67,7 +67,7 @@ export interface BoardRecord {
   product?: string | null;
   image_dir?: string | null;
   image_digest?: string | null;
-  tool_digest?: string | null;
+  tool_sha256?: string | null;
   tool_version?: string | null;
   last_error?: string | null;
   [column: string]: unknown;
