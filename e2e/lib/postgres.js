@@ -15,8 +15,8 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const net = require('node:net');
 const { execFile } = require('node:child_process');
+const { freePort } = require('./harness');
 
 const BIN = '/usr/lib/postgresql/15/bin';
 const DRIVER = '/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so';
@@ -33,18 +33,6 @@ function sh(script) {
 const quote = (s) => `'${String(s).replace(/'/g, "'\\''")}'`;
 const asServerUser = (command) =>
   `if [ "$(id -u)" = 0 ]; then cd / && runuser -u nobody -- sh -c ${quote(command)}; else ${command}; fi`;
-
-/** A port nobody listens on now. */
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 async function startPostgres() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quarn-e2e-pg-'));
