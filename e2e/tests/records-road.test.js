@@ -14,8 +14,8 @@ const { By, Key } = require('selenium-webdriver');
 const { startApp, waitFor } = require('../lib/harness');
 const { startPostgres } = require('../lib/postgres');
 const ui = require('./partitions-ui');
-const { textOf, byTestId } = require('./page-actions');
-const { sampleImages, startRun, rows, waitSummary } = require('./glance-steps');
+const { textOf } = require('./page-actions');
+const { sampleImages, startRun, summary, waitSummary } = require('./glance-steps');
 
 const STATION = 'e2e-station-7';
 let pg;
@@ -24,7 +24,7 @@ let app;
 before(async () => {
   pg = await startPostgres();
   app = await startApp({
-    env: { QUARN_SIM_STEP_MS: '20', QUARN_SIM_FAIL: '2', QUARN_STATION: STATION, QUARN_RECORDS_ODBC: pg.connection },
+    env: { QUARN_SIM_STEP_MS: '40', QUARN_SIM_FAIL: '2', QUARN_STATION: STATION, QUARN_RECORDS_ODBC: pg.connection },
   });
 });
 
@@ -169,7 +169,14 @@ test('a second run of the same boards marks those flashed before, with station a
 test('with the server stopped during a run the summary shows what waits; the records arrive once it is back', async () => {
   const count = (await centralRecords()).length;
   await startRun(app, { count: 3 });
+  // Once the boards are being written.
+  await waitFor(
+    () => app.driver.executeScript("return [...document.querySelectorAll('.logs-board .ant-progress-text')].some((e) => e.textContent !== '0%');"),
+    30000,
+    'progress',
+  );
   await pg.stop();
+  assert.equal(await summary(app), null, 'the run is still on when the server has stopped');
   await waitSummary(app, /^Finished: 2 succeeded, 1 failed/);
   const waiting = await waitFor(async () => {
     const line = await recordsLine();
