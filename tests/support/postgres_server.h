@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/process.h"
-#include "support/bridge_driver.h"
+#include "support/shell_quote.h"
 #include "support/test_files.h"
 
 namespace quarn::testing {
