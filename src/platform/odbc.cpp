@@ -215,7 +215,8 @@ class Connection final : public OdbcConnection {
       }
       const SQLULEN column_size = std::max<SQLULEN>(1, values[i].size());
       const SQLRETURN rc = SQLBindParameter(statement.handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                            SQL_C_WCHAR, SQL_WVARCHAR, column_size, 0, buffer, lengths[i], &lengths[i]);
+                                            SQL_C_WCHAR, SQL_WVARCHAR, column_size, 0, buffer,
+                                            parameters[i] ? lengths[i] : 0, &lengths[i]);
       if (!SQL_SUCCEEDED(rc)) return fail(diagnostics(SQL_HANDLE_STMT, statement.handle));
     }
     Wide text = to_sql_wide(sql);
@@ -251,6 +252,7 @@ std::vector<Member> members(const std::string& connection) {
     key.erase(0, key.find_first_not_of(" \t"));
     key.erase(key.find_last_not_of(" \t") + 1);
     std::size_t end = equals + 1;
+    while (end < connection.size() && connection[end] == ' ') ++end;
     if (end < connection.size() && connection[end] == '{') {
       // A braced value: up to the closing brace; "}}" is a literal brace.
       ++end;
