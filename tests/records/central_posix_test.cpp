@@ -247,3 +247,16 @@ TEST(CentralDatabase, RecordsComeBackAsTheyWentInWithTheirTimesInLocalForm) {
 
 }  // namespace
 }  // namespace quarn::records
+
+namespace quarn::records {
+namespace {
+
+// IT creates the table from docs/records.sql: it must be what the sender would create.
+TEST(CentralDatabase, DocumentedSchemaIsTheOneTheSenderCreates) {
+  const std::string documented = testing::read_file(std::filesystem::path(QUARN_FIXTURES_DIR) / ".." / ".." / "docs" /
+                                                    "records.sql");
+  EXPECT_NE(documented.find(burn_records_schema_sql()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarn::records
