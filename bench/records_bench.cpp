@@ -103,11 +103,15 @@ Json drain_and_lookup(bool quick) {
   server.sql("CREATE DATABASE anchor");
   server.sql("CREATE DATABASE drained");
   {
-    auto central = records::CentralDatabase::connect(server.connection("anchor"), {}, 30);
-    (void)(*central)->ensure_table();
+    {
+      auto central = records::CentralDatabase::connect(server.connection("anchor"), {}, 30);
+      (void)(*central)->ensure_table();
+    }
     std::vector<Json> rows;
     for (long long n = 0; n < backlog; ++n) rows.push_back(record(n, "bench"));
+    // Both sides connect inside the clock: the sender has to as well.
     const auto start = Clock::now();
+    auto central = records::CentralDatabase::connect(server.connection("anchor"), {}, 30);
     for (std::size_t first = 0; first < rows.size(); first += 500) {
       (void)(*central)->connection().begin();
       for (std::size_t at = first; at < std::min(rows.size(), first + 500); at += records::kRowsPerInsert) {
