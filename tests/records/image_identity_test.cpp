@@ -37,8 +37,8 @@ TEST(ImageIdentity, ManifestListsEveryFileSortedByRelativePath) {
   dir.write("b.img", "bbb");
   dir.write("a/z.bin", "zz");
   dir.write("a.txt", "");
-  dir.write("A/upper.img", "U");
-  const std::string manifest = "A/upper.img\t1\t" + sha256_hex("U") + "\n" +  //
+  dir.write("Z/upper.img", "U");  // byte order: before the lower-case names
+  const std::string manifest = "Z/upper.img\t1\t" + sha256_hex("U") + "\n" +  //
                                "a.txt\t0\t" + sha256_hex("") + "\n" +         //
                                "a/z.bin\t2\t" + sha256_hex("zz") + "\n" +     //
                                "b.img\t3\t" + sha256_hex("bbb") + "\n";
