@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 #include "platform/credential_store.h"
 #include "platform/wide_text_windows.h"

@@ -15,8 +15,8 @@ namespace quarn::records {
 namespace fs = std::filesystem;
 namespace {
 
-const char* const kRunColumns[] = {"run_id",  "retry_of",     "station", "started_at", "finished_at", "product",
-                                   "image_digest", "boards", "succeeded", "failed",  "unfinished"};
+const char* const kRunColumns[] = {"run_id",       "retry_of", "station",   "started_at", "finished_at", "product",
+                                   "image_digest", "boards",   "succeeded", "failed",     "unfinished"};
 
 std::string sql_type(ColumnKind kind) { return kind == ColumnKind::Integer ? "INTEGER" : "TEXT"; }
 
@@ -144,10 +144,8 @@ Opened open_checked(const fs::path& file) {
   } else if (!wal) {
     opened.error = wal.error();
   } else {
-    for (const char* probe : {"SELECT count(*) FROM sqlite_schema",
-                              "SELECT max(seq) FROM records",
-                              "SELECT count(*) FROM records WHERE sent = 0",
-                              "SELECT max(seq) FROM runs"}) {
+    for (const char* probe : {"SELECT count(*) FROM sqlite_schema", "SELECT max(seq) FROM records",
+                              "SELECT count(*) FROM records WHERE sent = 0", "SELECT max(seq) FROM runs"}) {
       Statement check(opened.db, probe);
       rc = check.ok() ? check.step() : sqlite3_errcode(opened.db);
       if (is_damage(rc)) opened.damage = rc;
@@ -234,24 +232,22 @@ Result<std::unique_ptr<StationStore>> StationStore::open(const fs::path& file) {
     rescued = salvage(aside);
     store->notice_ = "The station's record store was damaged; it was set aside as \"" +
                      std::string(reinterpret_cast<const char*>(aside.u8string().c_str())) +
-                     "\" and a new one was started (" + std::to_string(rescued.records.size()) +
-                     " records recovered).";
+                     "\" and a new one was started (" + std::to_string(rescued.records.size()) + " records recovered).";
     opened = open_checked(file);
   }
   if (opened.db == nullptr) {
     return fail("open station records failed: " + (opened.error.empty() ? std::string("damaged") : opened.error));
   }
   store->db_ = opened.db;
-  {
-    std::ofstream marker(open_marker(file), std::ios::binary);
-  }
+  { std::ofstream marker(open_marker(file), std::ios::binary); }
   if (Status schema = store->prepare_schema(); !schema) return fail("open station records failed: " + schema.error());
   if (!rescued.records.empty() || !rescued.runs.empty()) {
     (void)exec(store->db_, "BEGIN");  // a failure shows at COMMIT
     for (const Json& run : rescued.runs) {
-      Statement insert(store->db_, "INSERT OR IGNORE INTO runs (run_id, retry_of, station, started_at, finished_at, "
-                                   "product, image_digest, boards, succeeded, failed, unfinished) VALUES (" +
-                                       placeholders(11) + ")");
+      Statement insert(store->db_,
+                       "INSERT OR IGNORE INTO runs (run_id, retry_of, station, started_at, finished_at, "
+                       "product, image_digest, boards, succeeded, failed, unfinished) VALUES (" +
+                           placeholders(11) + ")");
       int i = 1;
       for (const char* column : kRunColumns) insert.bind(i++, run[column]);
       insert.step();
@@ -284,14 +280,14 @@ Status StationStore::prepare_schema() {
   for (const Column& column : kRecordColumns) {
     columns += std::string(column.name) + " " + sql_type(column.kind) + (column.nullable ? "" : " NOT NULL") + ", ";
   }
-  return exec(db_,
-              "CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY AUTOINCREMENT, " + columns +
-                  "sent INTEGER NOT NULL DEFAULT 0, UNIQUE (record_id));"
-                  "CREATE INDEX IF NOT EXISTS records_by_uid ON records (uid, seq);"
-                  "CREATE INDEX IF NOT EXISTS records_unsent ON records (seq) WHERE sent = 0;"
-                  "CREATE TABLE IF NOT EXISTS runs (seq INTEGER PRIMARY KEY AUTOINCREMENT, run_id TEXT NOT NULL UNIQUE, "
-                  "retry_of TEXT, station TEXT NOT NULL, started_at TEXT, finished_at TEXT, product TEXT, "
-                  "image_digest TEXT, boards INTEGER, succeeded INTEGER, failed INTEGER, unfinished INTEGER);");
+  return exec(
+      db_, "CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY AUTOINCREMENT, " + columns +
+               "sent INTEGER NOT NULL DEFAULT 0, UNIQUE (record_id));"
+               "CREATE INDEX IF NOT EXISTS records_by_uid ON records (uid, seq);"
+               "CREATE INDEX IF NOT EXISTS records_unsent ON records (seq) WHERE sent = 0;"
+               "CREATE TABLE IF NOT EXISTS runs (seq INTEGER PRIMARY KEY AUTOINCREMENT, run_id TEXT NOT NULL UNIQUE, "
+               "retry_of TEXT, station TEXT NOT NULL, started_at TEXT, finished_at TEXT, product TEXT, "
+               "image_digest TEXT, boards INTEGER, succeeded INTEGER, failed INTEGER, unfinished INTEGER);");
 }
 
 Status StationStore::add_run(const Json& run, const std::vector<Json>& records) {
@@ -303,9 +299,10 @@ Status StationStore::add_run(const Json& run, const std::vector<Json>& records) 
     return fail("record run failed: " + error);
   };
   {
-    Statement insert(db_, "INSERT INTO runs (run_id, retry_of, station, started_at, finished_at, product, "
-                          "image_digest, boards, succeeded, failed, unfinished) VALUES (" +
-                              placeholders(11) + ")");
+    Statement insert(db_,
+                     "INSERT INTO runs (run_id, retry_of, station, started_at, finished_at, product, "
+                     "image_digest, boards, succeeded, failed, unfinished) VALUES (" +
+                         placeholders(11) + ")");
     if (!insert.ok()) return abandon(insert.error());
     int i = 1;
     for (const char* column : kRunColumns) insert.bind(i++, run.value(column, Json()));

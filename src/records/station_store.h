@@ -32,8 +32,8 @@ struct EarlierSuccess {
 class StationStore {
  public:
   // Opens the store at `file`, creating it and its folder when absent. A file that SQLite
-  // finds damaged (the whole file is checked after a session that did not close it) is renamed aside (with its journal files), what can still be read from
-  // it is carried into a new store, and `notice()` says so.
+  // finds damaged (the whole file is checked after a session that did not close it) is renamed aside (with its journal
+  // files), what can still be read from it is carried into a new store, and `notice()` says so.
   static Result<std::unique_ptr<StationStore>> open(const std::filesystem::path& file);
   ~StationStore();
 
