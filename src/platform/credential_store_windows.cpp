@@ -1,5 +1,6 @@
-#include <wincred.h>
 #include <windows.h>
+// wincred.h needs the types of windows.h first.
+#include <wincred.h>
 
 #include "platform/credential_store.h"
 #include "platform/wide_text_windows.h"
