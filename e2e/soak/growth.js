@@ -17,4 +17,25 @@ function growthPer100(points) {
   return (sxy / sxx) * 100;
 }
 
-module.exports = { growthPer100 };
+/**
+ * The growth while a process lives: points [[run, value, process]] are cut where the
+ * process changes (a window closed and opened again gets a new one), and one slope is
+ * fitted to every piece together. Answers null when no piece has two runs.
+ */
+function growthPer100WithinProcess(points) {
+  const pieces = new Map();
+  for (const [x, y, process] of points) pieces.set(process, [...(pieces.get(process) || []), [x, y]]);
+  let sxy = 0;
+  let sxx = 0;
+  for (const piece of pieces.values()) {
+    const meanX = piece.reduce((s, [x]) => s + x, 0) / piece.length;
+    const meanY = piece.reduce((s, [, y]) => s + y, 0) / piece.length;
+    for (const [x, y] of piece) {
+      sxy += (x - meanX) * (y - meanY);
+      sxx += (x - meanX) ** 2;
+    }
+  }
+  return sxx === 0 ? null : (sxy / sxx) * 100;
+}
+
+module.exports = { growthPer100, growthPer100WithinProcess };

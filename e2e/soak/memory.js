@@ -9,11 +9,17 @@ const NOT_OURS = new Set(['WebKitWebDriver', 'launch-app.sh', 'sh']);
 // The kernel keeps 15 characters of a process name.
 const isWebProcess = (name) => name.startsWith('WebKitWebProces');
 
-/** Proportional set size in KiB (shared pages split between the processes that map them), or null. */
-function pssKib(pid) {
+/**
+ * KiB of a process: PSS (shared pages split between the processes that map them) and its
+ * private pages alone (USS), or null when it is gone. Other programs that map the same
+ * libraries move PSS; the private pages are this process's own.
+ */
+function memoryKib(pid) {
   try {
-    const match = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return match ? Number(match[1]) : null;
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number((new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text) || [0, NaN])[1]);
+    const pss = field('Pss');
+    return Number.isNaN(pss) ? null : { pss, uss: field('Private_Clean') + field('Private_Dirty') };
   } catch {
     return null;
   }
@@ -50,16 +56,24 @@ function assignRoles(processes, appPid, progressOpen) {
   return roles;
 }
 
-/** KiB of PSS summed per role; a role without a process is absent. */
+/**
+ * KiB of PSS and of private pages summed per role (a role without a process is absent),
+ * and the processes of each role by id.
+ */
 function memoryByRole(processes, appPid, progressOpen) {
   const withStart = processes.map((p) => ({ ...p, start: startTime(p.pid) }));
   const roles = assignRoles(withStart, appPid, progressOpen);
   const totals = {};
+  const privateTotals = {};
+  const pids = {};
   for (const [pid, role] of roles) {
-    const kib = pssKib(pid);
-    if (kib !== null) totals[role] = (totals[role] || 0) + kib;
+    const kib = memoryKib(pid);
+    if (kib === null) continue;
+    totals[role] = (totals[role] || 0) + kib.pss;
+    privateTotals[role] = (privateTotals[role] || 0) + kib.uss;
+    pids[role] = [...(pids[role] || []), pid].sort((a, b) => a - b);
   }
-  return totals;
+  return { totals, privateTotals, pids: Object.fromEntries(Object.entries(pids).map(([role, list]) => [role, list.join('+')])) };
 }
 
-module.exports = { ROLES, memoryByRole, assignRoles, pssKib };
+module.exports = { ROLES, memoryByRole, assignRoles, memoryKib };

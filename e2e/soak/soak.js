@@ -3,6 +3,7 @@
 // window, over and over, with the memory of every process measured as it goes.
 //
 //   node e2e/soak/soak.js [runs] [--every N] [--warmup N] [--csv FILE] [--step-ms N]
+//                         [--close-every N]  (the progress window closed every N runs; 0: never)
 //
 // Each run presses "Start Burn" with the simulated tool at short steps. Every other run
 // gives board 2 a new port, and the simulator fails a board once per new port, so about
@@ -24,10 +25,10 @@ const { choose, setBoardCount, typePort } = require('../tests/page-actions');
 const { sampleImages, waitSummary } = require('../tests/glance-steps');
 const { TITLE } = require('../tests/progress-common');
 const { memoryByRole, ROLES } = require('./memory');
-const { growthPer100 } = require('./growth');
+const { growthPer100, growthPer100WithinProcess } = require('./growth');
 
 function parseArgs(argv) {
-  const options = { runs: 100, every: 10, warmup: null, csv: null, stepMs: 5 };
+  const options = { runs: 100, every: 10, warmup: null, csv: null, stepMs: 5, closeEvery: 25 };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -38,6 +39,7 @@ function parseArgs(argv) {
     else if (a === '--warmup') options.warmup = Number(value());
     else if (a === '--csv') options.csv = value();
     else if (a === '--step-ms') options.stepMs = Number(value());
+    else if (a === '--close-every') options.closeEvery = Number(value());
     else if (/^\d+$/.test(a)) options.runs = Number(a);
     else throw new Error(`unknown argument ${a}`);
   }
@@ -181,8 +183,8 @@ async function measure(app, run, counters) {
     progress = await pageFigures(app);
     log = await logCounts(app);
   }
-  const memory = memoryByRole(app.ownProcesses(), app.pid(), !!progress);
-  return { ...figures, memory, main, progress, log };
+  const { totals: memory, privateTotals: own, pids } = memoryByRole(app.ownProcesses(), app.pid(), !!progress);
+  return { ...figures, memory, own, pids, main, progress, log };
 }
 
 const mib = (kib) => (kib / 1024).toFixed(1);
@@ -190,9 +192,10 @@ const mib = (kib) => (kib / 1024).toFixed(1);
 function printSample(sample) {
   const memory = ROLES.map((role) => `${role} ${sample.memory[role] === undefined ? '-' : mib(sample.memory[role])}`).join('  ');
   const total = Object.values(sample.memory).reduce((a, b) => a + b, 0);
+  const own = ROLES.filter((role) => sample.own[role] !== undefined).map((role) => `${role} ${mib(sample.own[role])}`).join('  ');
   const heap = (page) => (page && page.heap !== null ? `${(page.heap / 1048576).toFixed(1)} MiB` : 'n/a');
   console.log(
-    `run ${String(sample.run).padStart(4)} | PSS MiB: ${memory}  total ${mib(total)} | ` +
+    `run ${String(sample.run).padStart(4)} | PSS MiB: ${memory}  total ${mib(total)} | private MiB: ${own} | ` +
       `log entries ${sample.log ? sample.log.total : '-'} (drawn ${sample.log ? sample.log.drawn : '-'}) | ` +
       `elements main ${sample.main.nodes} progress ${sample.progress ? sample.progress.nodes : '-'} | ` +
       `JS heap main ${heap(sample.main)} progress ${heap(sample.progress)} | retries ${sample.retries}`,
@@ -200,26 +203,34 @@ function printSample(sample) {
 }
 
 function writeCsv(file, samples) {
-  const header = ['run', 'retries', ...ROLES.map((r) => `${r}_kib`), 'log_entries', 'main_elements', 'progress_elements'];
+  const header = ['run', 'retries', ...ROLES.map((r) => `${r}_pss_kib`), ...ROLES.map((r) => `${r}_private_kib`), 'log_entries', 'main_elements', 'progress_elements'];
   const lines = samples.map((s) =>
-    [s.run, s.retries, ...ROLES.map((r) => s.memory[r] ?? ''), s.log ? s.log.total : '', s.main.nodes, s.progress ? s.progress.nodes : ''].join(','),
+    [s.run, s.retries, ...ROLES.map((r) => s.memory[r] ?? ''), ...ROLES.map((r) => s.own[r] ?? ''), s.log ? s.log.total : '', s.main.nodes, s.progress ? s.progress.nodes : ''].join(','),
   );
   fs.writeFileSync(file, `${[header.join(','), ...lines].join('\n')}\n`);
 }
 
-function printGrowth(samples, warmup) {
+// Two figures per role: over the whole soak (what a station carries), and while one
+// process lives (a progress window closed now and then gets a new process, which hides
+// its growth from the first figure).
+function printGrowth(samples, warmup, figure) {
   const after = samples.filter((s) => s.run > warmup);
   if (after.length < 2) {
     console.log(`growth: too few samples after the warm-up of ${warmup} runs`);
     return;
   }
-  console.log(`growth per 100 runs after run ${warmup} (${after.length} samples, least squares):`);
+  const mibText = (kib) => (kib === null ? '-' : (kib / 1024).toFixed(2)).padStart(8);
+  console.log(`growth of ${figure} per 100 runs after run ${warmup} (${after.length} samples, least squares), MiB:`);
+  const of = (s) => (figure === 'PSS' ? s.memory : s.own);
+  console.log(`  ${'role'.padEnd(14)} ${'overall'.padStart(8)} ${'in one process'.padStart(15)}`);
+  const totalOf = (s) => Object.values(of(s)).reduce((a, b) => a + b, 0);
   for (const role of [...ROLES, 'total']) {
     const points = after
-      .map((s) => [s.run, role === 'total' ? Object.values(s.memory).reduce((a, b) => a + b, 0) : s.memory[role]])
+      .map((s) => [s.run, role === 'total' ? totalOf(s) : of(s)[role], role === 'total' ? 'all' : s.pids[role]])
       .filter(([, kib]) => kib !== undefined);
-    if (points.length < 2) continue;
-    console.log(`  ${role.padEnd(14)} ${(growthPer100(points) / 1024).toFixed(2).padStart(8)} MiB`);
+    if (points.length < 2 || new Set(points.map(([x]) => x)).size < 2) continue;
+    const within = role === 'total' ? null : growthPer100WithinProcess(points);
+    console.log(`  ${role.padEnd(14)} ${mibText(growthPer100(points))} ${mibText(within).padStart(15)}`);
   }
 }
 
@@ -244,7 +255,7 @@ async function main() {
     // a measured run.
     const hangAt = (run) => run % 50 === 5;
     const stopAt = (run) => run % 50 === 9;
-    const closeAt = (run) => run % 25 === 12;
+    const closeAt = (run) => options.closeEvery > 0 && run % options.closeEvery === Math.floor(options.closeEvery / 2);
     for (let run = 1; run <= options.runs; run++) {
       if (run > 1 && run % 2 === 1) {
         portSet++;
@@ -286,7 +297,10 @@ async function main() {
       `${counters.retries} retries, ${counters.hung} hanging, ${counters.stopped} stopped, ` +
       `progress window closed ${counters.closed} times`,
   );
-  if (samples.length) printGrowth(samples, options.warmup);
+  if (samples.length) {
+    printGrowth(samples, options.warmup, 'PSS');
+    printGrowth(samples, options.warmup, 'private memory (USS)');
+  }
   if (options.csv && samples.length) writeCsv(options.csv, samples);
   if (failure) {
     const stderr = app.output().stderr.split('\n').filter((l) => !/burn progress/.test(l)).slice(-15).join('\n');
