@@ -303,6 +303,16 @@ async function main() {
   }
   if (options.csv && samples.length) writeCsv(options.csv, samples);
   if (failure) {
+    // Keep what the application left (its output, the driver's log, a core file), for
+    // the cause: the profile and the state folder go with stop().
+    const kept = path.join(__dirname, '..', '..', 'build', 'soak', `failure-${new Date().toISOString().replace(/[:.]/g, '-')}`);
+    fs.mkdirSync(kept, { recursive: true });
+    for (const dir of [app.stateDir, app.profile.work]) {
+      for (const name of fs.readdirSync(dir)) {
+        if (/^(app\.|webdriver\.log|core)/.test(name)) fs.copyFileSync(path.join(dir, name), path.join(kept, name));
+      }
+    }
+    console.error(`soak: the application's output is kept in ${kept}`);
     const stderr = app.output().stderr.split('\n').filter((l) => !/burn progress/.test(l)).slice(-15).join('\n');
     console.error(`soak FAILED: ${failure.message}${code !== null ? `\napplication exit code ${code}` : ''}\nlast application output:\n${stderr}`);
   }
