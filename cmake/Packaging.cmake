@@ -39,7 +39,7 @@ install(FILES "${CMAKE_BINARY_DIR}/package-files/quarn-gui.1.gz" DESTINATION sha
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quarn-gui)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "quarn-gui developers")
+set(CPACK_PACKAGE_VENDOR "${QUARN_PUBLISHER}")
 set(CPACK_PACKAGE_CONTACT "quarn-gui developers <dev@quarn-gui.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

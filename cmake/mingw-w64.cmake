@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix thread model, so
 # std::thread works); tests run under Wine. Use the preset: cmake --preset windows.
-# The window host is not built (WebView2's SDK is out of reach here).
+# The WebView2 SDK and SQLite's Windows build come from NuGet (cmake/WindowsNatives.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

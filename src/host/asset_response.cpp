@@ -1,6 +1,6 @@
 #include "host/asset_response.h"
 
-#include "host/brotli_decoder.h"
+#include "host/asset_storage.h"
 #include "host/origin_policy.h"
 
 namespace quarn::host {
@@ -10,7 +10,7 @@ Result<AssetResponse> serve_asset(const AssetCatalog& catalog, std::string_view 
   // What follows the origin: "", "/path...", "?query" or "#fragment".
   const EmbeddedAsset* asset = catalog.resolve(uri.substr(kEmbeddedOrigin.size()));
   if (!asset) return fail("asset not found");
-  auto body = brotli_decompress(asset->compressed);
+  auto body = unpack_stored_asset(asset->compressed);
   if (!body) return fail("asset " + std::string(asset->path) + " is damaged: " + body.error());
   return AssetResponse{std::move(*body), std::string(mime_type_for(asset->path))};
 }

@@ -1,5 +1,5 @@
-// Writes the C++ source that compiles Brotli-compressed interface documents into the
-// executable.
+// Writes the C++ source that compiles the compressed interface documents into the
+// executable (Brotli, or zlib in the Windows build: src/host/asset_storage.h).
 //   embed-assets OUTPUT.cpp [KEY COMPRESSED_FILE]...
 // KEY is the document's absolute path ("/index.html"). With no pairs the source holds an
 // empty set.

@@ -1,0 +1,32 @@
+#include "host/webview2/environment_factory_webview2.h"
+
+#include <filesystem>
+
+#include "platform/paths.h"
+
+namespace quarn::host::webview2 {
+namespace {
+
+using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+
+}  // namespace
+
+Result<EnvironmentFactory> load_environment_factory() {
+  // By its full path beside the executable, never through the DLL search order (a loader
+  // planted in the current folder must not be picked up).
+  auto executable = platform::executable_path();
+  if (!executable) return fail("cannot find the application's own folder");
+  std::filesystem::path loader = executable->parent_path() / "WebView2Loader.dll";
+  HMODULE module = LoadLibraryExW(loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) return fail("WebView2Loader.dll is missing beside the application (" + loader.string() + ")");
+  auto create = reinterpret_cast<CreateEnvironment>(
+      reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
+  if (!create) return fail("WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions");
+  return EnvironmentFactory([create](PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+    return create(nullptr, user_data_folder, options, done);
+  });
+}
+
+}  // namespace quarn::host::webview2
