@@ -77,6 +77,13 @@ describe("MainLayout", () => {
     errors.mockRestore();
   });
 
+  it("asks for the records state once at start, so the records' sender runs from the start", async () => {
+    answer(async () => "1.2.0", "Linux");
+    fakeHost.answer("get_records_status", () => ({ state: "off", waiting: 0, unreachable_since: null, last_error: null }));
+    render(<MainLayout />);
+    await waitFor(() => expect(fakeHost.invokedWith("get_records_status")).toHaveLength(1));
+  });
+
   it.each([
     ["debug", "debug"],
     ["verbose", "verbose"],

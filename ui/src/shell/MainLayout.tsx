@@ -5,6 +5,7 @@ import BurnPage from "../burn/BurnPage";
 import { useRetryRequests } from "../burn/useRetryRequests";
 import { invoke, platformName } from "../host";
 import LanguageSwitcher from "../pages/LanguageSwitcher";
+import { getRecordsStatus } from "../records/api";
 import logger from "./logger";
 import { readStoredLogLevel } from "./storedLogLevel";
 import "./MainLayout.css";
@@ -47,6 +48,9 @@ export default function MainLayout() {
         if (live) setOnWindows(typeof name === "string" && name.startsWith("Win"));
       })
       .catch((e) => logger.error("Failed to read platform name:", e));
+    // The records' sender starts with the first records command: asking for the state here
+    // sends what an earlier session left unsent from the start, not only once a page asks.
+    getRecordsStatus().catch((e) => logger.debug("Records state not read:", e));
     return () => {
       live = false;
     };
