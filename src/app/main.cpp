@@ -19,6 +19,7 @@
 #include "host/window_icon.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/process_settings.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void finish_background_work(quarn::WorkerPool& pool) {
 }  // namespace
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  quarn::platform::apply_process_settings();
   bool automation = false;
 #ifdef QUARN_AUTOMATION_SUPPORT
   for (int i = 1; i < argc; ++i) {

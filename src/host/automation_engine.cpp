@@ -1,10 +1,15 @@
 #include "host/automation_engine.h"
 
+#include <string>
+
+#include "host/host_core.h"
 #include "host/host_operations.h"
 
 namespace quarn::host {
 
-void AutomationEngine::add_operations(HostOperations& operations) {
+void AutomationEngine::attach(HostCore& core) {
+  core_ = &core;
+  HostOperations& operations = core.operations();
   operations.add("notification.list", [this](HostCall& call) {
     Json list = Json::array();
     for (const Notification& n : shown_) list.push_back(Json{{"title", n.title}, {"body", n.body}});
@@ -46,9 +51,22 @@ void AutomationEngine::show_save_dialog(WindowId parent, const SaveDialogOptions
   if (!answer_preset(done)) engine_.show_save_dialog(parent, options, std::move(done));
 }
 
-void AutomationEngine::show_notification(const Notification& notification) {
+void AutomationEngine::show(const Notification& notification) {
   shown_.push_back(notification);
-  engine_.show_notification(notification);
+  notifier_.show(notification);
+}
+
+std::optional<WindowId> AutomationEngine::window_for_session() {
+  if (!core_) return std::nullopt;
+  if (!main_window_handed_out_) {
+    if (WindowEntry* main = core_->find_window(core_->config().windows.front().label)) {
+      main_window_handed_out_ = true;
+      return main->id;
+    }
+  }
+  auto created = core_->create_window(core_->window_template("automation-" + std::to_string(++windows_created_)));
+  if (!created) return std::nullopt;
+  return *created;
 }
 
 }  // namespace quarn::host

@@ -12,6 +12,8 @@
 
 namespace quarn::host {
 
+class HostCore;
+
 // Sends `result` to the page: the value as JSON text, or the error.
 void answer_page(PageReply& reply, const CommandResult& result);
 

@@ -17,10 +17,11 @@ constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 
 }  // namespace
 
-HostCore::HostCore(HostConfig config, Dispatcher& dispatcher, Engine& engine)
+HostCore::HostCore(HostConfig config, Dispatcher& dispatcher, Engine& engine, Notifier& notifier)
     : config_(std::move(config)),
       dispatcher_(dispatcher),
       engine_(engine),
+      notifier_(notifier),
       origin_(config_.dev_server ? kDevServerOrigin : kEmbeddedOrigin),
       catalog_(config_.assets, write_to_standard_error) {}
 
@@ -63,6 +64,13 @@ Result<WindowId> HostCore::create_window(const WindowDescription& description) {
   engine_.create_view(id, description, *uri);
   log(LogLevel::Debug, "host", "window " + description.label + " opened at " + *uri);
   return id;
+}
+
+WindowDescription HostCore::window_template(std::string label) const {
+  WindowDescription description = config_.windows.front();
+  description.label = std::move(label);
+  description.min_width = description.min_height = 0;
+  return description;
 }
 
 void HostCore::close_soon(WindowId window) {

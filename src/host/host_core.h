@@ -9,10 +9,11 @@
 
 #include "bridge/dispatcher.h"
 #include "host/asset_catalog.h"
+#include "host/host_config.h"
 #include "host/host_engine.h"
 #include "host/host_operations.h"
+#include "host/notifier.h"
 #include "host/outbox.h"
-#include "host/window_host.h"
 #include "host/window_registry.h"
 
 namespace quarn::host {
@@ -21,10 +22,11 @@ namespace quarn::host {
 // windows by label with their listens, the answers still pending, events from any thread
 // fanned out to the listening pages in order, the host operations, the bridge to the
 // dispatcher, the origin and the embedded documents. It tells its Engine what to do and
-// hears back from it. UI thread only, except what the outbox carries.
-class HostCore : public std::enable_shared_from_this<HostCore> {
+// hears back from it; the engine sees only the EngineHost part. UI thread only, except
+// what the outbox carries.
+class HostCore final : public EngineHost, public std::enable_shared_from_this<HostCore> {
  public:
-  HostCore(HostConfig config, Dispatcher& dispatcher, Engine& engine);
+  HostCore(HostConfig config, Dispatcher& dispatcher, Engine& engine, Notifier& notifier);
   ~HostCore();
   HostCore(const HostCore&) = delete;
   HostCore& operator=(const HostCore&) = delete;
@@ -35,29 +37,27 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   // Runs the event loop until the last window has closed.
   void run();
 
-  const HostConfig& config() const { return config_; }
-  const AssetCatalog& assets() const { return catalog_; }
-  const std::string& origin() const { return origin_; }
+  const HostConfig& config() const override { return config_; }
+  const AssetCatalog& assets() const override { return catalog_; }
+  const std::string& origin() const override { return origin_; }
   Engine& engine() { return engine_; }
+  Notifier& notifier() { return notifier_; }
   HostOperations& operations() { return operations_; }
 
-  // ---- Reported by the engine ----
-  // A message posted by the page at `page_uri` in `window`, as JSON text ("" when the
-  // engine could not convert it).
+  // ---- Reported by the engine (EngineHost) ----
   void page_message(WindowId window, std::string_view page_uri, std::string_view text,
-                    std::unique_ptr<PageReply> reply);
-  // The frame's close button: true when the page listens for its close request, which is
-  // then reported to it and the window stays; false when the engine closes the window.
-  bool close_requested(WindowId window);
-  // The window's document was replaced or is gone: it listens for nothing any more.
-  void document_changed(WindowId window);
-  // The window no longer exists: its pending answers are dropped.
-  void window_closed(WindowId window);
+                    std::unique_ptr<PageReply> reply) override;
+  bool close_requested(WindowId window) override;
+  void document_changed(WindowId window) override;
+  void window_closed(WindowId window) override;
 
   // ---- Windows ----
   // Opens a window; its id, or why not (empty or existing label, an address outside the
   // application).
   Result<WindowId> create_window(const WindowDescription& description);
+  // A new window `label` as the main window is, but with no minimum size: what the page
+  // and WebDriver sessions change from.
+  WindowDescription window_template(std::string label) const;
   WindowEntry* find_window(std::string_view label) { return windows_.find(label); }
   WindowEntry* find_window(WindowId id) { return windows_.find(id); }
   // Closes a window from a later turn of the event loop, outside whatever asked for it.
@@ -88,6 +88,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   HostConfig config_;
   Dispatcher& dispatcher_;
   Engine& engine_;
+  Notifier& notifier_;
   std::string origin_;
   AssetCatalog catalog_;
   HostOperations operations_;

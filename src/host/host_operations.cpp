@@ -50,9 +50,7 @@ void create_window(HostCall& call) {
   auto label = call.string("label");
   if (!label) return;
   // Everything not given is the main window's, except the minimum size.
-  WindowDescription description = call.core.config().windows.front();
-  description.label = *label;
-  description.min_width = description.min_height = 0;
+  WindowDescription description = call.core.window_template(*label);
   if (!call.optional_string("url", description.url) || !call.optional_string("title", description.title)) return;
   auto width = call.size("width", description.width);
   if (!width) return;
@@ -111,7 +109,7 @@ void show_notification(HostCall& call) {
   auto title = call.string("title");
   if (!title || !call.optional_string("body", notification.body)) return;
   notification.title = std::move(*title);
-  call.core.engine().show_notification(notification);
+  call.core.notifier().show(notification);
   call.resolve(nullptr);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/window_host.h"
+#include "host/host_config.h"
 
 namespace quarn::host {
 

@@ -41,7 +41,7 @@ class HostCoreFixture : public ::testing::Test {
   }
 
   void SetUp() override {
-    core = std::make_shared<HostCore>(config(), dispatcher_, core_engine());
+    core = std::make_shared<HostCore>(config(), dispatcher_, core_engine(), core_notifier());
     Status started = core->start();
     ASSERT_TRUE(started) << started.error();
   }
@@ -115,6 +115,7 @@ class HostCoreFixture : public ::testing::Test {
 
   // The engine the core drives: the recording one, or one wrapped around it.
   virtual Engine& core_engine() { return engine; }
+  virtual Notifier& core_notifier() { return engine; }
 
   WorkerPool pool_;
   Dispatcher dispatcher_;

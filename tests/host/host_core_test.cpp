@@ -347,13 +347,13 @@ TEST(HostCoreStart, FailsWithoutAWindowOrWhenTheEngineCannotStart) {
 
   HostConfig none = HostCoreFixture::config();
   none.windows.clear();
-  auto without_window = std::make_shared<HostCore>(none, dispatcher, engine);
+  auto without_window = std::make_shared<HostCore>(none, dispatcher, engine, engine);
   Status started = without_window->start();
   EXPECT_FALSE(started);
   EXPECT_EQ(started.error(), "no window is configured");
 
   engine.start_error = "cannot open the display";
-  auto without_display = std::make_shared<HostCore>(HostCoreFixture::config(), dispatcher, engine);
+  auto without_display = std::make_shared<HostCore>(HostCoreFixture::config(), dispatcher, engine, engine);
   started = without_display->start();
   EXPECT_FALSE(started);
   EXPECT_EQ(started.error(), "cannot open the display");

@@ -132,11 +132,12 @@ class AutomationOperations : public HostCoreFixture {
  public:
   void SetUp() override {
     HostCoreFixture::SetUp();
-    automation.add_operations(core->operations());
+    automation.attach(*core);
   }
   Engine& core_engine() override { return automation; }
+  Notifier& core_notifier() override { return automation; }
 
-  AutomationEngine automation{engine};
+  AutomationEngine automation{engine, engine};
 };
 
 TEST_F(AutomationOperations, ListsTheNotificationsShownInOrder) {
@@ -146,6 +147,21 @@ TEST_F(AutomationOperations, ListsTheNotificationsShownInOrder) {
   EXPECT_EQ(host_value("notification.list"),
             Json::parse(R"([{"title":"Finished","body":"2 succeeded"},{"title":"已完成","body":""}])"));
   EXPECT_EQ(engine.notifications.size(), 2u) << "the notifications were not shown";
+}
+
+TEST_F(AutomationOperations, ASessionGetsTheMainWindowFirstThenNewWindowsFromTheTemplate) {
+  EXPECT_EQ(automation.window_for_session(), kMain);
+  std::optional<WindowId> second = automation.window_for_session();
+  std::optional<WindowId> third = automation.window_for_session();
+  ASSERT_TRUE(second && third);
+  EXPECT_NE(*second, kMain);
+  EXPECT_NE(*second, *third);
+  ASSERT_NE(core->find_window("automation-1"), nullptr);
+  EXPECT_EQ(core->find_window("automation-1")->id, *second);
+  EXPECT_EQ(core->find_window("automation-2")->id, *third);
+  // The main window's look, without its minimum size.
+  EXPECT_EQ(engine.actions.back(),
+            "view " + std::to_string(*third) + " automation-2 quarn://app/ 800x600 min 0x0 Quarn");
 }
 
 TEST_F(AutomationOperations, APresetAnswersTheNextDialogOnlyWithoutShowingIt) {

@@ -13,6 +13,7 @@
 
 #include "host/host_core.h"
 #include "host/host_engine.h"
+#include "host/notifier.h"
 
 namespace quarn::host::testing {
 
@@ -49,11 +50,11 @@ class RecordedReply final : public PageReply {
   std::vector<std::string>& actions_;
 };
 
-// An engine without a window system: it records what the core asks of it, as lines in
-// the order asked ("view 1 main quarn://app/ 800x600", "script 2 ...", "show 2", "close 2",
+// An engine (and notifier) without a window system: it records what the core asks of it,
+// as lines in the order asked ("view 1 main quarn://app/ 800x600", "script 2 ...", "show 2", "close 2",
 // "quit"), keeps dialogs open until the test answers them, and runs posted tasks when the
 // test says so (posts may come from any thread, as from a real engine).
-class RecordingEngine final : public Engine {
+class RecordingEngine final : public Engine, public Notifier {
  public:
   struct Dialog {
     std::string kind;  // "open" or "save"
@@ -63,8 +64,8 @@ class RecordingEngine final : public Engine {
     DialogDone done;
   };
 
-  Status start(HostCore& core) override {
-    core_ = &core;
+  Status start(EngineHost& host) override {
+    host_ = &host;
     if (!start_error.empty()) return fail(start_error);
     return {};
   }
@@ -102,7 +103,7 @@ class RecordingEngine final : public Engine {
   // As a real engine: the window goes, and the engine reports it.
   void close(WindowId id) override {
     actions.push_back("close " + std::to_string(id));
-    core_->window_closed(id);
+    host_->window_closed(id);
   }
   void show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) override {
     actions.push_back("open-dialog " + std::to_string(parent));
@@ -112,7 +113,7 @@ class RecordingEngine final : public Engine {
     actions.push_back("save-dialog " + std::to_string(parent));
     dialogs.push_back({"save", parent, {}, options, std::move(done)});
   }
-  void show_notification(const Notification& n) override { notifications.push_back(n); }
+  void show(const Notification& n) override { notifications.push_back(n); }
 
   // Runs posted tasks (and those they post) until `done` holds; false after `limit`.
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -151,7 +152,7 @@ class RecordingEngine final : public Engine {
   std::vector<Notification> notifications;
 
  private:
-  HostCore* core_ = nullptr;
+  EngineHost* host_ = nullptr;
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> tasks_;

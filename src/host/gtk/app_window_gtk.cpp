@@ -8,7 +8,6 @@
 #include "host/gtk/engine_gtk.h"
 #include "host/gtk/navigation_policy_gtk.h"
 #include "host/gtk/page_reply_gtk.h"
-#include "host/host_core.h"
 
 namespace quarn::host::gtk {
 namespace {
@@ -81,8 +80,8 @@ void AppWindow::run_script(const std::string& body, std::function<void()> done) 
       g_object_unref(value);
     (*done)();
   };
-  webkit_web_view_call_async_javascript_function(view_, body.data(), static_cast<gssize>(body.size()), nullptr,
-                                                 nullptr, nullptr, nullptr, on_finished,
+  webkit_web_view_call_async_javascript_function(view_, body.data(), static_cast<gssize>(body.size()), nullptr, nullptr,
+                                                 nullptr, nullptr, on_finished,
                                                  new std::function<void()>(std::move(done)));
 }
 
@@ -94,7 +93,7 @@ void AppWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(window_)); }
 
 gboolean AppWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  return window->engine_.core().close_requested(window->id_) ? TRUE : FALSE;
+  return window->engine_.host().close_requested(window->id_) ? TRUE : FALSE;
 }
 
 void AppWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -109,7 +108,7 @@ void AppWindow::on_view_close(WebKitWebView*, gpointer self) { static_cast<AppWi
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  if (event == WEBKIT_LOAD_COMMITTED) window->engine_.core().document_changed(window->id_);
+  if (event == WEBKIT_LOAD_COMMITTED) window->engine_.host().document_changed(window->id_);
 }
 
 void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
@@ -118,7 +117,7 @@ void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
       "the web process of window " + window->label_ + " ended (reason " + std::to_string(static_cast<int>(reason)) +
           ")");
   // The document is gone, and with it every listener (a held close request among them).
-  window->engine_.core().document_changed(window->id_);
+  window->engine_.host().document_changed(window->id_);
 }
 
 gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -128,7 +127,7 @@ gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
   // The bridge script posts JSON text; anything else is converted here (nothing for what
   // JSON cannot hold).
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  window->engine_.core().page_message(window->id_, page ? page : "", text ? text : "",
+  window->engine_.host().page_message(window->id_, page ? page : "", text ? text : "",
                                       std::make_unique<GtkPageReply>(reply, window->engine_.reply_context()));
   g_free(text);
   return TRUE;

@@ -1,14 +1,13 @@
 #include "host/gtk/engine_gtk.h"
 
-#include <csignal>
 #include <system_error>
 #include <utility>
 
+#include "host/asset_catalog.h"
 #include "host/diagnostic_logger.h"
 #include "host/gtk/app_window_gtk.h"
 #include "host/gtk/asset_scheme_gtk.h"
 #include "host/gtk/file_dialogs_gtk.h"
-#include "host/host_core.h"
 
 namespace quarn::host::gtk {
 namespace {
@@ -41,28 +40,22 @@ GtkEngine::GtkEngine() = default;
 
 GtkEngine::~GtkEngine() {
   windows_.clear();  // a window's destructor destroys its frame without reporting
-  notifications_.reset();
   if (context_) g_object_unref(context_);
   if (reply_context_) g_object_unref(reply_context_);
   if (icon_) g_object_unref(icon_);
   if (loop_) g_main_loop_unref(loop_);
 }
 
-Status GtkEngine::start(HostCore& core) {
-  core_ = &core;
-  origin_ = core.origin();
-  // The tool's lines are copied to standard error, which a desktop start may leave as a
-  // closed pipe: a failed write must not end the application. Children get the default
-  // disposition back when they start.
-  std::signal(SIGPIPE, SIG_IGN);
+Status GtkEngine::start(EngineHost& host) {
+  host_ = &host;
+  origin_ = host.origin();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
-  WebKitWebsiteDataManager* data_manager = new_data_manager(core.config());
+  WebKitWebsiteDataManager* data_manager = new_data_manager(host.config());
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_asset_scheme(context_, core.assets());
-  icon_ = new_icon(core.config().icon);
-  notifications_ = std::make_unique<DesktopNotifications>(core.config().identifier);
+  register_asset_scheme(context_, host.assets());
+  icon_ = new_icon(host.config().icon);
   loop_ = g_main_loop_new(nullptr, FALSE);
   return {};
 }
@@ -130,11 +123,7 @@ void GtkEngine::show_save_dialog(WindowId parent, const SaveDialogOptions& optio
   gtk::show_save_dialog(window ? window->window() : nullptr, options, std::move(done));
 }
 
-void GtkEngine::show_notification(const Notification& notification) {
-  if (notifications_) notifications_->show(notification);
-}
-
-bool GtkEngine::automation() const { return core_ && core_->config().automation; }
+bool GtkEngine::automation() const { return host_ && host_->config().automation; }
 
 WebKitWebView* GtkEngine::view(WindowId id) const {
   AppWindow* window = find(id);
@@ -147,7 +136,7 @@ void GtkEngine::window_destroyed(WindowId id) {
   std::unique_ptr<AppWindow> gone = std::move(found->second);
   windows_.erase(found);
   gone.reset();
-  core_->window_closed(id);
+  host_->window_closed(id);
 }
 
 AppWindow* GtkEngine::find(WindowId id) const {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "host/gtk/notifications_gtk.h"
 #include "host/host_engine.h"
 
 namespace quarn::host::gtk {
@@ -15,7 +14,7 @@ namespace quarn::host::gtk {
 class AppWindow;
 
 // The engine on Linux: GTK 3 windows with WebKitGTK 4.1 web views sharing one web context,
-// the quarn:// scheme, GTK's file choosers and GNotification.
+// the quarn:// scheme and GTK's file choosers.
 class GtkEngine final : public Engine {
  public:
   GtkEngine();
@@ -23,7 +22,7 @@ class GtkEngine final : public Engine {
   GtkEngine(const GtkEngine&) = delete;
   GtkEngine& operator=(const GtkEngine&) = delete;
 
-  Status start(HostCore& core) override;
+  Status start(EngineHost& host) override;
   void run() override;
   void quit() override;
   void post(std::function<void()> task) override;
@@ -36,10 +35,9 @@ class GtkEngine final : public Engine {
 
   void show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) override;
   void show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) override;
-  void show_notification(const Notification& notification) override;
 
   // For the windows (and WebDriver automation in the test build).
-  HostCore& core() const { return *core_; }
+  EngineHost& host() const { return *host_; }
   WebKitWebContext* web_context() const { return context_; }
   // Where the answers to the pages' messages are made (see page_reply_gtk.h); made at the
   // first message, so the window's start does not wait for it.
@@ -54,14 +52,13 @@ class GtkEngine final : public Engine {
  private:
   AppWindow* find(WindowId id) const;
 
-  HostCore* core_ = nullptr;
+  EngineHost* host_ = nullptr;
   std::string origin_;
   WebKitWebContext* context_ = nullptr;
   JSCContext* reply_context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::map<WindowId, std::unique_ptr<AppWindow>> windows_;
-  std::unique_ptr<DesktopNotifications> notifications_;
 };
 
 }  // namespace quarn::host::gtk

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/host_engine.h"
+#include "host/notifier.h"
 
 namespace quarn::host::gtk {
 
@@ -12,14 +12,14 @@ namespace quarn::host::gtk {
 // application's identifier, so the desktop links them to the application's entry. The
 // GApplication is registered on the first notification (never unique: a second start of
 // the application stays a separate process), so a run that shows none touches no bus.
-class DesktopNotifications {
+class DesktopNotifications final : public Notifier {
  public:
   explicit DesktopNotifications(std::string application_id) : application_id_(std::move(application_id)) {}
-  ~DesktopNotifications();
+  ~DesktopNotifications() override;
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
-  void show(const Notification& notification);
+  void show(const Notification& notification) override;
 
  private:
   bool registered();
