@@ -19,6 +19,11 @@
 namespace quarn::host::webview2::testing {
 namespace {
 
+class NoNotifications final : public Notifier {
+ public:
+  void show(const Notification&) override {}
+};
+
 // Start failures are logged, never shown: no one is there to close a box.
 const bool kNoMessageBox = [] { return _putenv("QUARN_HOST_NO_MESSAGE_BOX=1") == 0; }();
 
@@ -57,7 +62,7 @@ class EngineContract : public ::testing::Test {
 
   Status start() {
     engine_ = std::make_unique<WebView2Engine>(runtime_.factory());
-    core_ = std::make_shared<HostCore>(config(), dispatcher_, *engine_);
+    core_ = std::make_shared<HostCore>(config(), dispatcher_, *engine_, notifier_);
     return core_->start();
   }
 
@@ -94,6 +99,7 @@ class EngineContract : public ::testing::Test {
   WorkerPool pool_;
   Dispatcher dispatcher_;
   FakeRuntime runtime_;
+  NoNotifications notifier_;
   std::unique_ptr<WebView2Engine> engine_;
   std::shared_ptr<HostCore> core_;
   WindowId main_ = 0;
@@ -133,7 +139,9 @@ TEST_F(EngineContract, AMessageIsAnsweredWithItsOwnId) {
     EXPECT_EQ(answer["id"], c.id);
     ASSERT_TRUE(answer.contains(c.member)) << answer.dump();
     EXPECT_TRUE(answer[c.member].is_string()) << answer.dump();
-    if (!c.value.is_null()) EXPECT_EQ(answer[c.member], c.value);
+    if (!c.value.is_null()) {
+      EXPECT_EQ(answer[c.member], c.value);
+    }
   }
 }
 

@@ -178,9 +178,10 @@ bool FakeWebView::navigate_as_runtime(const std::wstring& address) {
   for (auto& handler : navigation_starting_.list) handler->Invoke(this, args.get());
   if (args->cancelled) return false;
   uri = address;
-  request(address);
+  document = request(address);
   auto loading = adopt(new ContentLoadingArgs);
   for (auto& handler : content_loading_.list) handler->Invoke(this, loading.get());
+  if (loaded) loaded();
   return true;
 }
 
@@ -240,6 +241,11 @@ HRESULT FakeWebView::AddScriptToExecuteOnDocumentCreated(
 
 HRESULT FakeWebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) {
   executed.push_back(script);
+  if (script_run) {
+    ComPtr<FakeWebView> self(this);
+    std::wstring text = script;
+    later([self, text] { self->script_run(text); });
+  }
   if (done) {
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler(done);
     HRESULT result = execute_result;
@@ -251,6 +257,11 @@ HRESULT FakeWebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCom
 
 HRESULT FakeWebView::PostWebMessageAsJson(LPCWSTR json) {
   inbox.push_back(platform::to_utf8(json));
+  if (received) {
+    ComPtr<FakeWebView> self(this);
+    std::string text = inbox.back();
+    later([self, text] { self->received(text); });
+  }
   return S_OK;
 }
 
@@ -282,6 +293,7 @@ HRESULT FakeEnvironment::CreateCoreWebView2Controller(HWND parent,
     auto controller = adopt(new FakeController(parent, view));
     self->controllers.push_back(controller);
     handler->Invoke(S_OK, controller.get());
+    if (self->controller_made) self->controller_made(*controller.get());
   });
   return S_OK;
 }

@@ -67,6 +67,14 @@ class FakeWebView final : public ComObject<StubICoreWebView2> {
   std::vector<std::wstring> executed;  // ExecuteScript bodies in order
   std::vector<std::string> inbox;      // PostWebMessageAsJson, in order
   std::vector<std::wstring> filters;
+  // The document the last navigation loaded through the scheme, if it went there.
+  std::optional<SchemeAnswer> document;
+  // What a page player hears: the document has loaded, a web message reached the page,
+  // a script was run in it.
+  std::function<void()> loaded;
+  std::function<void(const std::string& json)> received;
+  std::function<void(const std::wstring& script)> script_run;
+
   // The answer ExecuteScript's completion gives (a failure: the script could not run).
   HRESULT execute_result = S_OK;
 
@@ -158,6 +166,8 @@ class FakeEnvironment final : public ComObject<StubICoreWebView2Environment> {
   std::vector<ComPtr<FakeController>> controllers;
   // Made the answer to the next CreateCoreWebView2Controller fail.
   HRESULT controller_result = S_OK;
+  // Told of each controller once the engine has its view.
+  std::function<void(FakeController& controller)> controller_made;
 };
 
 // The runtime as the engine's factory sees it.

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "host/diagnostic_logger.h"
-#include "host/host_core.h"
 #include "host/origin_policy.h"
 #include "host/webview2/asset_scheme_webview2.h"
 #include "host/webview2/bridge_script_webview2.h"

@@ -4,11 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/asset_catalog.h"
 #include "host/diagnostic_logger.h"
-#include "host/host_core.h"
 #include "host/webview2/app_window_webview2.h"
+#include "host/webview2/application_icon_webview2.h"
 #include "host/webview2/environment_options_webview2.h"
 #include "host/webview2/file_dialogs_webview2.h"
+#include "host/webview2/gui_log_webview2.h"
 #include "host/webview2/start_failure_webview2.h"
 
 namespace quarn::host::webview2 {
@@ -21,20 +23,6 @@ constexpr UINT_PTR kBacklogTimer = 1;
 // painting for long.
 constexpr std::size_t kBatchSize = 64;
 
-// The first icon of the executable's resources (the application's icon), or none.
-HICON application_icon() {
-  HICON icon = nullptr;
-  EnumResourceNamesW(
-      GetModuleHandleW(nullptr), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON),
-      [](HMODULE module, LPCWSTR, LPWSTR name, LONG_PTR found) -> BOOL {
-        *reinterpret_cast<HICON*>(found) =
-            static_cast<HICON>(LoadImageW(module, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-        return FALSE;  // the first is the one
-      },
-      reinterpret_cast<LONG_PTR>(&icon));
-  return icon;
-}
-
 }  // namespace
 
 WebView2Engine::WebView2Engine(EnvironmentFactory factory)
@@ -43,7 +31,6 @@ WebView2Engine::WebView2Engine(EnvironmentFactory factory)
 WebView2Engine::~WebView2Engine() {
   *handle_ = nullptr;
   windows_.clear();  // a window's destructor destroys its frame without reporting
-  notifications_.reset();
   environment_.reset();
   if (task_window_) DestroyWindow(task_window_);
   {
@@ -53,7 +40,7 @@ WebView2Engine::~WebView2Engine() {
   if (com_initialized_) CoUninitialize();
 }
 
-Status WebView2Engine::start(HostCore& core) {
+Status WebView2Engine::start(EngineHost& core) {
   core_ = &core;
   origin_ = core.origin();
   std::string language = stored_language();
@@ -78,13 +65,6 @@ Status WebView2Engine::start(HostCore& core) {
   if (!task_window_) return failed("cannot create the host's message window");
   icon_ = application_icon();
   AppWindow::register_class(icon_);
-  notifications_ = std::make_unique<TrayNotifications>(task_window_, icon_, core.config().product_name);
-
-  if (!factory_) {
-    auto loaded = load_environment_factory();
-    if (!loaded) return failed(loader_failure_text(loaded.error(), language));
-    factory_ = std::move(*loaded);
-  }
 
   // The runtime keeps its profile (the pages' local store among it) in a per-user folder:
   // the application's own folder may not be writable.
@@ -99,6 +79,13 @@ Status WebView2Engine::start(HostCore& core) {
   std::error_code made;
   std::filesystem::create_directories(data_folder, made);
   if (made) return failed(data_folder_failure_text(data_folder, made.message(), language));
+  keep_output_in_log_when_detached(data_folder);
+
+  if (!factory_) {
+    auto loaded = load_environment_factory();
+    if (!loaded) return failed(loader_failure_text(loaded.error(), language));
+    factory_ = std::move(*loaded);
+  }
 
   // Shared with the completion handler, which may outlive this call (a loop ended by
   // WM_QUIT before the runtime answered).
@@ -212,7 +199,6 @@ LRESULT CALLBACK WebView2Engine::task_window_procedure(HWND window, UINT message
     if (more) engine->run_task_batch();
     return 0;
   }
-  if (engine && engine->notifications_ && engine->notifications_->handles(message)) return 0;
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -251,10 +237,6 @@ void WebView2Engine::show_save_dialog(WindowId parent, const SaveDialogOptions& 
   post([this, parent, options, done = std::move(done)]() mutable {
     run_save_dialog(frame(parent), options, std::move(done));
   });
-}
-
-void WebView2Engine::show_notification(const Notification& notification) {
-  if (notifications_) notifications_->show(notification);
 }
 
 HWND WebView2Engine::frame(WindowId id) const {

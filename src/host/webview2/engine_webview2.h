@@ -11,7 +11,6 @@
 #include "host/host_engine.h"
 #include "host/webview2/com_object.h"
 #include "host/webview2/environment_factory_webview2.h"
-#include "host/webview2/notifications_webview2.h"
 
 namespace quarn::host::webview2 {
 
@@ -23,7 +22,7 @@ class WebView2Engine;
 using EngineHandle = std::shared_ptr<WebView2Engine*>;
 
 // The engine on Windows: Win32 frames, each with a WebView2 controller, sharing one
-// environment; the quarn:// scheme, the common item dialogs and tray notifications. The
+// environment; the quarn:// scheme and the common item dialogs. The
 // UI thread runs the Win32 message loop; post() wakes it through a message-only window.
 class WebView2Engine final : public Engine {
  public:
@@ -33,7 +32,7 @@ class WebView2Engine final : public Engine {
   WebView2Engine(const WebView2Engine&) = delete;
   WebView2Engine& operator=(const WebView2Engine&) = delete;
 
-  Status start(HostCore& core) override;
+  Status start(EngineHost& core) override;
   void run() override;
   void quit() override;
   void post(std::function<void()> task) override;
@@ -46,12 +45,11 @@ class WebView2Engine final : public Engine {
 
   void show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) override;
   void show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) override;
-  void show_notification(const Notification& notification) override;
 
   // For the windows.
   const EngineHandle& handle() const { return handle_; }
   AppWindow* window(WindowId id) const;
-  HostCore& core() const { return *core_; }
+  EngineHost& core() const { return *core_; }
   ICoreWebView2Environment* environment() const { return environment_.get(); }
   const std::string& origin() const { return origin_; }
   HICON icon() const { return icon_; }
@@ -69,14 +67,13 @@ class WebView2Engine final : public Engine {
 
   EngineHandle handle_;
   EnvironmentFactory factory_;
-  HostCore* core_ = nullptr;
+  EngineHost* core_ = nullptr;
   std::string origin_;
   bool com_initialized_ = false;
   HWND task_window_ = nullptr;
   HICON icon_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
   std::map<WindowId, std::unique_ptr<AppWindow>> windows_;
-  std::unique_ptr<TrayNotifications> notifications_;
 
   std::mutex tasks_lock_;
   std::deque<std::function<void()>> tasks_;

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "host/diagnostic_logger.h"
+#include "host/webview2/application_icon_webview2.h"
 #include "platform/wide_text_windows.h"
 
 namespace quarn::host::webview2 {
@@ -22,22 +23,34 @@ void put(wchar_t (&field)[N], const std::wstring& text) {
 
 }  // namespace
 
-TrayNotifications::TrayNotifications(HWND owner, HICON icon, const std::string& tip)
-    : owner_(owner),
-      icon_(icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION))),
-      tip_(platform::to_wide(tip)) {}
+TrayNotifications::TrayNotifications(const std::string& tip) : icon_(application_icon()), tip_(platform::to_wide(tip)) {
+  if (!icon_) icon_ = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
 
 TrayNotifications::~TrayNotifications() {
-  if (!added_) return;
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof data;
-  data.hWnd = owner_;
-  data.uID = kIconId;
-  Shell_NotifyIconW(NIM_DELETE, &data);
+  if (added_) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner_;
+    data.uID = kIconId;
+    Shell_NotifyIconW(NIM_DELETE, &data);
+  }
+  if (owner_) DestroyWindow(owner_);
 }
 
 void TrayNotifications::show(const Notification& notification) {
   if (off_) return;
+  if (!owner_) {
+    // The icon's owner: made at the first notification, on the UI thread.
+    WNDCLASSEXW owner_class{};
+    owner_class.cbSize = sizeof owner_class;
+    owner_class.lpfnWndProc = DefWindowProcW;
+    owner_class.hInstance = GetModuleHandleW(nullptr);
+    owner_class.lpszClassName = L"QuarnTrayIcon";
+    RegisterClassExW(&owner_class);
+    owner_ = CreateWindowExW(0, owner_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  }
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = owner_;
@@ -64,7 +77,5 @@ void TrayNotifications::show(const Notification& notification) {
     log(LogLevel::Warn, "host", "desktop notifications are off: the shell refused a notification");
   }
 }
-
-bool TrayNotifications::handles(UINT message) const { return message == kTrayMessage; }
 
 }  // namespace quarn::host::webview2

@@ -2,27 +2,26 @@
 
 #include <string>
 
-#include "host/host_engine.h"
+#include "host/notifier.h"
 #include "host/webview2/webview2_sdk.h"
 
 namespace quarn::host::webview2 {
 
-// Desktop notifications as balloons of a tray icon (Shell_NotifyIcon), owned by the
-// engine's message window. Where the shell has no notification area, the first failure
-// is logged once and notifications stay off; nothing else depends on them.
-class TrayNotifications {
+// Desktop notifications as balloons of a tray icon (Shell_NotifyIcon) with the
+// application's icon, owned by a message-only window of its own. Where the shell has no
+// notification area, the first failure is logged once and notifications stay off; nothing
+// else depends on them.
+class TrayNotifications final : public Notifier {
  public:
-  TrayNotifications(HWND owner, HICON icon, const std::string& tip);
-  ~TrayNotifications();
+  explicit TrayNotifications(const std::string& tip);
+  ~TrayNotifications() override;
   TrayNotifications(const TrayNotifications&) = delete;
   TrayNotifications& operator=(const TrayNotifications&) = delete;
 
-  void show(const Notification& notification);
-  // True for the tray icon's own messages, which need no answer.
-  bool handles(UINT message) const;
+  void show(const Notification& notification) override;
 
  private:
-  HWND owner_;
+  HWND owner_ = nullptr;
   HICON icon_;
   std::wstring tip_;
   bool added_ = false;
