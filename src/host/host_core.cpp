@@ -6,6 +6,7 @@
 #include "host/diagnostic_logger.h"
 #include "host/event_script.h"
 #include "host/origin_policy.h"
+#include "host/page_transport.h"
 #include "host/wire_message.h"
 
 namespace quarn::host {
@@ -16,6 +17,30 @@ namespace {
 constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 
 }  // namespace
+
+// The answer to a message from a one-way channel: an envelope {id, ok: <JSON text>} or
+// {id, error} in the next delivery script of the page that asked, after the events that
+// came before it. Dropped when that page is gone.
+class EnvelopeReply final : public PageReply {
+ public:
+  EnvelopeReply(std::weak_ptr<HostCore> core, WindowId window, unsigned document, std::uint64_t id)
+      : core_(std::move(core)), window_(window), document_(document), id_(id) {}
+
+  void resolve(const std::string& json_text) override { send(Json{{"id", id_}, {"ok", json_text}}); }
+  void reject(const std::string& error) override { send(Json{{"id", id_}, {"error", error}}); }
+
+ private:
+  void send(const Json& envelope) {
+    if (std::exchange(answered_, true)) return;
+    if (auto core = core_.lock()) core->queue_envelope(window_, document_, envelope);
+  }
+
+  std::weak_ptr<HostCore> core_;
+  WindowId window_;
+  unsigned document_;
+  std::uint64_t id_;
+  bool answered_ = false;
+};
 
 HostCore::HostCore(HostConfig config, Dispatcher& dispatcher, Engine& engine, Notifier& notifier)
     : config_(std::move(config)),
@@ -100,6 +125,17 @@ void HostCore::page_message(WindowId window, std::string_view page_uri, std::str
   }
 }
 
+void HostCore::page_envelope(WindowId window, std::string_view page_uri, std::string_view message) {
+  std::optional<PageEnvelope> envelope = read_page_envelope(message);
+  WindowEntry* entry = windows_.find(window);
+  if (!envelope || !entry) {
+    log(LogLevel::Warn, "host", "a page message without its id is dropped");
+    return;
+  }
+  page_message(window, page_uri, envelope->text,
+               std::make_unique<EnvelopeReply>(weak_from_this(), window, entry->document, envelope->id));
+}
+
 void HostCore::dispatch_invocation(WindowId window, std::string cmd, Json args, std::unique_ptr<PageReply> reply) {
   std::uint64_t id = hold_reply(std::move(reply), window);
   std::weak_ptr<Outbox> outbox = outbox_;
@@ -141,7 +177,8 @@ void HostCore::window_closed(WindowId window) {
 
 std::uint64_t HostCore::hold_reply(std::unique_ptr<PageReply> reply, WindowId window) {
   std::uint64_t id = next_reply_id_++;
-  pending_.emplace(id, PendingReply{std::move(reply), window});
+  bool envelope = dynamic_cast<EnvelopeReply*>(reply.get()) != nullptr;
+  pending_.emplace(id, PendingReply{std::move(reply), window, envelope});
   return id;
 }
 
@@ -179,7 +216,7 @@ void HostCore::queue_delivery(const OutgoingEvent& event) {
     if (!window.listening(event.name)) continue;
     if (entry.empty()) entry = event_delivery_entry(event.name, event.payload);
     std::deque<UnsentScript>& unsent = window.unsent;
-    if (unsent.empty() || !unsent.back().answers_after.empty() ||
+    if (unsent.empty() || !unsent.back().answers_after.empty() || !unsent.back().envelopes.empty() ||
         unsent.back().entries.size() + entry.size() >= kMaxScriptBytes) {
       unsent.emplace_back();
     } else {
@@ -192,28 +229,51 @@ void HostCore::queue_delivery(const OutgoingEvent& event) {
 void HostCore::queue_answer(OutgoingReply reply) {
   auto pending = pending_.find(reply.id);
   WindowEntry* window = pending == pending_.end() ? nullptr : windows_.find(pending->second.window);
-  if (window && !window->unsent.empty()) {
+  // An envelope joins the last unsent script itself (complete() puts it there).
+  if (window && !window->unsent.empty() && !pending->second.envelope) {
     window->unsent.back().answers_after.push_back(std::move(reply));
   } else {
     complete(reply.id, reply.result);
   }
 }
 
+void HostCore::queue_envelope(WindowId window, unsigned document, const Json& envelope) {
+  WindowEntry* entry = windows_.find(window);
+  if (!entry || entry->document != document) return;  // the page that asked is gone
+  std::deque<UnsentScript>& unsent = entry->unsent;
+  if (unsent.empty() || !unsent.back().answers_after.empty()) unsent.emplace_back();
+  std::string& envelopes = unsent.back().envelopes;
+  if (!envelopes.empty()) envelopes += ',';
+  envelopes += script_string_entry(envelope);
+  send_soon();
+}
+
+// Answers given inside a page message or a dialog's end leave from a later turn of the
+// event loop, together.
+void HostCore::send_soon() {
+  if (std::exchange(send_scheduled_, true)) return;
+  engine_.post([weak = weak_from_this()] {
+    auto core = weak.lock();
+    if (!core) return;
+    core->send_scheduled_ = false;
+    for (WindowEntry& window : core->windows_.all()) core->send_next_script(window);
+  });
+}
+
 void HostCore::send_next_script(WindowEntry& window) {
   if (window.script_running || window.unsent.empty()) return;
   UnsentScript next = std::move(window.unsent.front());
   window.unsent.pop_front();
-  hand_over(window, next.entries);
+  hand_over(window, event_delivery_script(next.entries, next.envelopes));
   // The engine runs the script before it answers the page.
   for (const OutgoingReply& answer : next.answers_after) complete(answer.id, answer.result);
 }
 
-void HostCore::hand_over(WindowEntry& window, const std::string& entries) {
+void HostCore::hand_over(WindowEntry& window, const std::string& script) {
   window.script_running = true;
-  engine_.run_script(window.id, event_delivery_script(entries),
-                     [weak = weak_from_this(), id = window.id, document = window.document] {
-                       if (auto core = weak.lock()) core->script_finished(id, document);
-                     });
+  engine_.run_script(window.id, script, [weak = weak_from_this(), id = window.id, document = window.document] {
+    if (auto core = weak.lock()) core->script_finished(id, document);
+  });
 }
 
 void HostCore::script_finished(WindowId window, unsigned document) {

@@ -47,6 +47,7 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
   // ---- Reported by the engine (EngineHost) ----
   void page_message(WindowId window, std::string_view page_uri, std::string_view text,
                     std::unique_ptr<PageReply> reply) override;
+  void page_envelope(WindowId window, std::string_view page_uri, std::string_view message) override;
   bool close_requested(WindowId window) override;
   void document_changed(WindowId window) override;
   void window_closed(WindowId window) override;
@@ -72,9 +73,12 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
   void send_event(const std::string& name, Json payload, std::optional<std::string> target);
 
  private:
+  friend class EnvelopeReply;
+
   struct PendingReply {
     std::unique_ptr<PageReply> reply;
     WindowId window;
+    bool envelope = false;  // answered in a delivery script, not through the engine
   };
 
   void dispatch_invocation(WindowId window, std::string cmd, Json args, std::unique_ptr<PageReply> reply);
@@ -82,7 +86,10 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
   void queue_delivery(const OutgoingEvent& event);
   void queue_answer(OutgoingReply reply);
   void send_next_script(WindowEntry& window);
-  void hand_over(WindowEntry& window, const std::string& entries);
+  void hand_over(WindowEntry& window, const std::string& script);
+  // An answer to a one-way message, for the page of `window` that asked (its `document`).
+  void queue_envelope(WindowId window, unsigned document, const Json& envelope);
+  void send_soon();
   void script_finished(WindowId window, unsigned document);
 
   HostConfig config_;
@@ -95,6 +102,7 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
   WindowRegistry windows_;
   std::map<std::uint64_t, PendingReply> pending_;
   std::uint64_t next_reply_id_ = 1;
+  bool send_scheduled_ = false;
   std::shared_ptr<Outbox> outbox_;
   std::shared_ptr<OutboxEmitter> emitter_;
 };

@@ -28,9 +28,10 @@ class PageReply {
   virtual void reject(const std::string& error) = 0;
 };
 
+// The options of a dialog come with the shared rules applied (dialog_rules.h).
 struct FileFilter {
-  std::string name;
-  std::vector<std::string> extensions;  // without the dot; "*" matches every file
+  std::string name;                     // never empty
+  std::vector<std::string> extensions;  // without the dot, at least one; {"*"}: every file
 };
 
 struct OpenDialogOptions {
@@ -38,13 +39,15 @@ struct OpenDialogOptions {
   bool directory = false;
   bool multiple = false;
   std::vector<FileFilter> filters;
-  std::string default_path;  // a folder to start in or a file to select; "" for none
+  std::string start_folder;  // an existing folder to start in; "" for the engine's default
+  std::string start_file;    // a file in start_folder to select; "" for none
 };
 
 struct SaveDialogOptions {
   std::string title;
   std::string suggested_name;  // "" for none
   std::vector<FileFilter> filters;
+  std::string default_extension;  // added to a name typed without one; "" for none
 };
 
 // The paths the user chose; none when the dialog was cancelled.
@@ -58,6 +61,10 @@ class EngineHost {
   // engine could not convert it), answered through `reply`. The core checks the origin.
   virtual void page_message(WindowId window, std::string_view page_uri, std::string_view text,
                             std::unique_ptr<PageReply> reply) = 0;
+  // A message that came through a one-way channel (page_transport.h): "<id>:<JSON text>".
+  // The core answers it with an envelope in a later delivery script of the window; a
+  // message without an id is dropped.
+  virtual void page_envelope(WindowId window, std::string_view page_uri, std::string_view message) = 0;
   // The frame's close button: true when the page listens for its close request, which is
   // then reported to it and the window stays; false when the engine closes the window.
   virtual bool close_requested(WindowId window) = 0;

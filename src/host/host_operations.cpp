@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "host/dialog_rules.h"
 #include "host/host_core.h"
 #include "platform/paths.h"
 
@@ -77,18 +78,42 @@ DialogDone answer_dialog(HostCall& call, bool list) {
   };
 }
 
+// Dialogs open from a later turn of the event loop, never inside the page's message (a
+// modal loop inside a WebView2 event handler is not supported).
+void show_open_dialog_soon(HostCall& call, OpenDialogOptions options, DialogDone done) {
+  WindowId parent = call.caller;
+  call.core.engine().post(
+      [core = call.core.weak_from_this(), parent, options = std::move(options), done = std::move(done)]() mutable {
+        auto alive = core.lock();
+        if (alive && alive->find_window(parent)) alive->engine().show_open_dialog(parent, options, std::move(done));
+      });
+}
+
+void show_save_dialog_soon(HostCall& call, SaveDialogOptions options, DialogDone done) {
+  WindowId parent = call.caller;
+  call.core.engine().post(
+      [core = call.core.weak_from_this(), parent, options = std::move(options), done = std::move(done)]() mutable {
+        auto alive = core.lock();
+        if (alive && alive->find_window(parent)) alive->engine().show_save_dialog(parent, options, std::move(done));
+      });
+}
+
 void open_dialog(HostCall& call) {
   OpenDialogOptions options;
   options.directory = call.flag("directory");
   options.multiple = call.flag("multiple");
   options.title = options.directory ? "Select Folder" : "Open File";
   if (Json title = call.value("title"); title.is_string()) options.title = title.get<std::string>();
-  if (Json start = call.value("defaultPath"); start.is_string()) options.default_path = start.get<std::string>();
+  if (Json start = call.value("defaultPath"); start.is_string()) {
+    DialogStart where = dialog_start(start.get<std::string>());
+    options.start_folder = std::move(where.folder);
+    options.start_file = std::move(where.file);
+  }
   auto filters = call.filters("filters");
   if (!filters) return;
-  options.filters = std::move(*filters);
+  options.filters = dialog_filters(*filters);
   DialogDone done = answer_dialog(call, options.multiple);
-  call.core.engine().show_open_dialog(call.caller, options, std::move(done));
+  show_open_dialog_soon(call, std::move(options), std::move(done));
 }
 
 void save_dialog(HostCall& call) {
@@ -99,9 +124,10 @@ void save_dialog(HostCall& call) {
   }
   auto filters = call.filters("filters");
   if (!filters) return;
-  options.filters = std::move(*filters);
+  options.filters = dialog_filters(*filters);
+  options.default_extension = default_extension(options.filters);
   DialogDone done = answer_dialog(call, false);
-  call.core.engine().show_save_dialog(call.caller, options, std::move(done));
+  show_save_dialog_soon(call, std::move(options), std::move(done));
 }
 
 void show_notification(HostCall& call) {

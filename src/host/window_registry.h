@@ -11,10 +11,12 @@
 
 namespace quarn::host {
 
-// Events for a page in the order they came, and the answers that came right after them.
+// Events for a page in the order they came, and the answers that came right after them:
+// answers through the engine's own reply, or envelopes that ride in the script itself.
 struct UnsentScript {
   std::string entries;  // delivery entries, joined by commas: at most one script's worth
   std::vector<OutgoingReply> answers_after;
+  std::string envelopes;  // answer envelopes, joined by commas
 };
 
 // One open window as the core sees it.

@@ -94,23 +94,49 @@ class HostCoreFixture : public ::testing::Test {
     return window ? window->id : 0;
   }
 
+  // What reached the page of `window` through delivery scripts, in order: each event as
+  // its [name, payload] pair, and each answer envelope {id, ok | error} after the events
+  // of its script.
+  std::vector<Json> arrivals(WindowId window) const {
+    std::vector<Json> arrived;
+    for (const auto& [id, script] : engine.scripts) {
+      if (id != window) continue;
+      for (const char* start : {"for(const [e,p] of JSON.parse('", "b.settle(JSON.parse('"}) {
+        std::size_t from = script.find(start);
+        if (from == std::string::npos) continue;
+        // Undo the escaping of the single-quoted string.
+        std::string json;
+        for (std::size_t i = from + std::string_view(start).size(); i < script.size() && script[i] != '\''; ++i) {
+          if (script[i] == '\\') ++i;
+          json.push_back(script[i]);
+        }
+        for (Json& item : Json::parse(json)) arrived.push_back(std::move(item));
+      }
+    }
+    return arrived;
+  }
+
   // The events delivered to `window` so far, as [name, payload] pairs in delivery order.
   std::vector<Json> delivered(WindowId window) const {
     std::vector<Json> events;
-    const std::string start = "JSON.parse('";
-    for (const auto& [id, script] : engine.scripts) {
-      if (id != window) continue;
-      std::size_t from = script.find(start);
-      EXPECT_NE(from, std::string::npos) << script;
-      // Undo the escaping of the single-quoted string.
-      std::string json;
-      for (std::size_t i = from + start.size(); i < script.size() && script[i] != '\''; ++i) {
-        if (script[i] == '\\') ++i;
-        json.push_back(script[i]);
-      }
-      for (Json& event : Json::parse(json)) events.push_back(std::move(event));
+    for (Json& item : arrivals(window)) {
+      if (item.is_array()) events.push_back(std::move(item));
     }
     return events;
+  }
+
+  // The answer envelopes that reached the page of `window`, in order.
+  std::vector<Json> envelopes(WindowId window) const {
+    std::vector<Json> answers;
+    for (Json& item : arrivals(window)) {
+      if (item.is_object()) answers.push_back(std::move(item));
+    }
+    return answers;
+  }
+
+  // Posts "<id>:<text>" through a one-way channel, as an engine without a native reply does.
+  void post_envelope(const std::string& message, WindowId window = kMain, const std::string& page = "quarn://app/") {
+    core->page_envelope(window, page, message);
   }
 
   // The engine the core drives: the recording one, or one wrapped around it.

@@ -318,14 +318,17 @@ TEST_F(Windows, CloseAnswersFirstThenClosesAndTheLabelCanBeUsedAgain) {
 TEST_F(Windows, AClosedWindowDropsItsPendingAnswersAndLaterResultsGoNowhere) {
   WindowId logs = open_window("burn_logs");
   auto dialog = host("dialog.open", {}, logs);
+  engine.run_posted();
   auto invocation = post_text(R"({"kind":"invoke","cmd":"echo","args":{"a":1}})", logs);
   ASSERT_EQ(engine.dialogs.size(), 1u);
+  host("dialog.save", {}, logs);  // its dialog is not shown yet
   core->window_closed(logs);
   EXPECT_TRUE(dialog->released);
   engine.dialogs[0].done({"/tmp/late"});
   pool_.wait_idle();
   engine.run_posted();
   EXPECT_FALSE(dialog->answered());
+  EXPECT_EQ(engine.dialogs.size(), 1u) << "a dialog was shown for a window that is gone";
   EXPECT_FALSE(invocation->answered());
   EXPECT_TRUE(invocation->released);
   // The main window goes on.
@@ -338,6 +341,98 @@ TEST_F(Windows, TheEventLoopEndsWhenTheLastWindowHasClosed) {
   EXPECT_NE(engine.actions.back(), "quit");
   core->window_closed(logs);
   EXPECT_EQ(engine.actions.back(), "quit");
+}
+
+// An engine without a native reply: messages come as "<id>:<text>", answers go back as
+// envelopes inside the delivery scripts.
+using Envelopes = HostCoreFixture;
+
+TEST_F(Envelopes, EachMessageIsAnsweredOnceWithAnEnvelopeCarryingItsId) {
+  struct Case {
+    const char* message;
+    Json envelope;
+  };
+  const Case cases[] = {
+      {R"(7:{"kind":"invoke","cmd":"version"})", {{"id", 7}, {"ok", R"("1.2.0")"}}},
+      {R"(8:{"kind":"invoke","cmd":"echo","args":{"zeta":1,"alpha":2}})",
+       {{"id", 8}, {"ok", R"({"zeta":1,"alpha":2})"}}},
+      {R"(9:{"kind":"invoke","cmd":"Version"})", {{"id", 9}, {"error", "command Version not found"}}},
+      {R"(10:{"kind":"host","op":"window.current"})", {{"id", 10}, {"ok", R"("main")"}}},
+      {R"(11:{"kind":"host","op":"fs.readFile"})",
+       {{"id", 11}, {"error", "host operation fs.readFile is not permitted"}}},
+      {R"(12:"version")", {{"id", 12}, {"error", "unsupported message: not an object"}}},
+      {R"(123456789012345:{"kind":"invoke","cmd":"version"})", {{"id", 123456789012345}, {"ok", R"("1.2.0")"}}},
+  };
+  std::vector<Json> expected;
+  for (const Case& c : cases) {
+    post_envelope(c.message);
+    expected.push_back(c.envelope);
+    ASSERT_TRUE(engine.run_until([&] { return envelopes(kMain).size() == expected.size(); })) << c.message;
+    EXPECT_EQ(envelopes(kMain).back(), c.envelope) << c.message;
+  }
+  pool_.wait_idle();
+  engine.run_posted();
+  EXPECT_EQ(envelopes(kMain), expected) << "an answer came twice";
+  EXPECT_EQ(std::count(engine.actions.begin(), engine.actions.end(), "answer"), 0) << "answered outside a script";
+}
+
+TEST_F(Envelopes, AMessageWithoutAnIdIsDroppedUnrun) {
+  for (const char* message : {"", R"({"kind":"invoke","cmd":"count"})", R"(:{"kind":"invoke","cmd":"count"})",
+                              R"(x1:{"kind":"invoke","cmd":"count"})", R"(-1:{"kind":"invoke","cmd":"count"})",
+                              R"(1234567890123456:{"kind":"invoke","cmd":"count"})"}) {
+    post_envelope(message);
+  }
+  pool_.wait_idle();
+  engine.run_posted();
+  EXPECT_EQ(commands_run, 0);
+  EXPECT_TRUE(engine.scripts.empty());
+}
+
+TEST_F(Envelopes, OnlyPagesOfTheApplicationGetAnAnswer) {
+  post_envelope(R"(3:{"kind":"invoke","cmd":"count"})", kMain, "https://example.invalid/");
+  ASSERT_TRUE(engine.run_until([&] { return !envelopes(kMain).empty(); }));
+  EXPECT_EQ(envelopes(kMain), (std::vector<Json>{{{"id", 3}, {"error", "the bridge is not available to this page"}}}));
+  EXPECT_EQ(commands_run, 0);
+}
+
+TEST_F(Envelopes, AnAnswerComesAfterTheEventsBeforeItAndBeforeTheEventsAfterIt) {
+  post_envelope(R"(1:{"kind":"host","op":"event.listen","args":{"event":"tick"}})");
+  engine.run_posted();
+  engine.hold_scripts = true;
+  core->send_event("tick", 0, std::nullopt);
+  engine.run_posted();  // the page has this script and has not finished it
+
+  post_envelope(R"(2:{"kind":"invoke","cmd":"tick_twice"})");
+  pool_.wait_idle();
+  engine.run_posted();
+  core->send_event("tick", 3, std::nullopt);
+  engine.run_posted();
+  EXPECT_EQ(envelopes(kMain).size(), 1u) << "the answer overtook the script the page is running";
+
+  while (engine.finish_scripts() > 0) engine.run_posted();
+  const std::vector<Json> expected{{{"id", 1}, {"ok", "null"}},      {"tick", 0}, {"tick", 1}, {"tick", 2},
+                                   {{"id", 2}, {"ok", R"("done")"}}, {"tick", 3}};
+  EXPECT_EQ(arrivals(kMain), expected);
+}
+
+TEST_F(Envelopes, AnAnswerForADocumentThatWasReplacedOrAWindowThatClosedIsDropped) {
+  WindowId logs = open_window("burn_logs");
+  post_envelope(R"(1:{"kind":"host","op":"dialog.open"})");
+  post_envelope(R"(2:{"kind":"host","op":"dialog.save"})", logs);
+  engine.run_posted();
+  ASSERT_EQ(engine.dialogs.size(), 2u);
+
+  core->document_changed(kMain);
+  core->window_closed(logs);
+  engine.dialogs[0].done({"/a.img"});
+  engine.dialogs[1].done({"/b.txt"});
+  engine.run_posted();
+  EXPECT_TRUE(envelopes(kMain).empty());
+
+  // The new document is answered.
+  post_envelope(R"(1:{"kind":"host","op":"window.current"})");
+  engine.run_posted();
+  EXPECT_EQ(envelopes(kMain), (std::vector<Json>{{{"id", 1}, {"ok", R"("main")"}}}));
 }
 
 TEST(HostCoreStart, FailsWithoutAWindowOrWhenTheEngineCannotStart) {

@@ -79,32 +79,38 @@ TEST_F(Dialogs, OpenDialogGetsItsOptionsAndAnswersAPathAListOrNull) {
       {Json::object(), {"/a.img"}, "/a.img"},
   };
   for (const Case& c : cases) {
+    std::size_t shown_before = engine.dialogs.size();
     auto answer = host("dialog.open", c.args);
-    ASSERT_FALSE(engine.dialogs.empty()) << c.args.dump();
+    EXPECT_EQ(engine.dialogs.size(), shown_before) << "shown inside the page's message";
+    engine.run_posted();
+    ASSERT_EQ(engine.dialogs.size(), shown_before + 1) << c.args.dump();
     EXPECT_FALSE(answer->answered()) << "answered before the dialog closed";
     engine.dialogs.back().done(c.chosen);
     EXPECT_EQ(answer->json(), c.answer) << c.args.dump();
   }
 
+  const std::string start = std::filesystem::temp_directory_path().string();
   host("dialog.open", {{"directory", true},
                        {"multiple", false},
                        {"title", "Pick"},
-                       {"defaultPath", "/srv"},
+                       {"defaultPath", start},
                        {"filters", {{{"name", "Images"}, {"extensions", {"img", 5, "bin"}}}, "junk", {{"name", 7}}}}});
+  engine.run_posted();
   const RecordingEngine::Dialog& shown = engine.dialogs.back();
   EXPECT_EQ(shown.kind, "open");
   EXPECT_EQ(shown.parent, kMain);
   EXPECT_TRUE(shown.open.directory);
   EXPECT_FALSE(shown.open.multiple);
   EXPECT_EQ(shown.open.title, "Pick");
-  EXPECT_EQ(shown.open.default_path, "/srv");
-  ASSERT_EQ(shown.open.filters.size(), 2u);
+  EXPECT_EQ(shown.open.start_folder, start);
+  EXPECT_EQ(shown.open.start_file, "");
+  // A filter without extensions matches nothing and is left out (dialog_rules.h).
+  ASSERT_EQ(shown.open.filters.size(), 1u);
   EXPECT_EQ(shown.open.filters[0].name, "Images");
   EXPECT_EQ(shown.open.filters[0].extensions, (std::vector<std::string>{"img", "bin"}));
-  EXPECT_EQ(shown.open.filters[1].name, "");
-  EXPECT_TRUE(shown.open.filters[1].extensions.empty());
 
   host("dialog.open", {{"directory", "yes"}});
+  engine.run_posted();
   EXPECT_FALSE(engine.dialogs.back().open.directory) << "only the boolean true is a switch";
   EXPECT_EQ(engine.dialogs.back().open.title, "Open File");
 }
@@ -112,6 +118,8 @@ TEST_F(Dialogs, OpenDialogGetsItsOptionsAndAnswersAPathAListOrNull) {
 TEST_F(Dialogs, SaveDialogGetsTheSuggestedNameAndAnswersThePathOrNull) {
   auto saved = host("dialog.save", {{"suggestedName", "quarn-log-20260101-120000.txt"},
                                     {"filters", {{{"name", "Text"}, {"extensions", {"txt"}}}}}});
+  EXPECT_TRUE(engine.dialogs.empty()) << "shown inside the page's message";
+  engine.run_posted();
   ASSERT_EQ(engine.dialogs.size(), 1u);
   const RecordingEngine::Dialog& shown = engine.dialogs.back();
   EXPECT_EQ(shown.kind, "save");
@@ -119,10 +127,13 @@ TEST_F(Dialogs, SaveDialogGetsTheSuggestedNameAndAnswersThePathOrNull) {
   EXPECT_EQ(shown.save.suggested_name, "quarn-log-20260101-120000.txt");
   ASSERT_EQ(shown.save.filters.size(), 1u);
   EXPECT_EQ(shown.save.filters[0].extensions, std::vector<std::string>{"txt"});
+  EXPECT_EQ(shown.save.default_extension, "txt");
   engine.dialogs.back().done({"/home/u/quarn-log.txt"});
   EXPECT_EQ(saved->json(), "/home/u/quarn-log.txt");
 
   auto cancelled = host("dialog.save");
+  engine.run_posted();
+  EXPECT_EQ(engine.dialogs.back().save.default_extension, "");
   engine.dialogs.back().done({});
   EXPECT_EQ(cancelled->value.value_or(""), "null");
 }
@@ -196,6 +207,7 @@ TEST_F(AutomationOperations, APresetAnswersTheNextDialogOnlyWithoutShowingIt) {
     EXPECT_TRUE(host("dialog.preset", bad)->error) << bad.dump();
   }
   host("dialog.open");
+  engine.run_posted();
   EXPECT_EQ(engine.dialogs.size(), 2u) << "a refused preset was kept";
 }
 

@@ -1,3 +1,6 @@
+# The wire cases the interface's fake host answers too.
+target_compile_definitions(${target} PRIVATE QUARN_WIRE_CASES="${dir}/wire_cases.json")
+
 # The window host's core everywhere; in builds with a window also the compiled-in
 # documents, their decoder and the GTK helpers that are pure functions. The Windows build
 # stores the documents with zlib (asset_storage_zlib_windows_test.cpp) and has no GTK.

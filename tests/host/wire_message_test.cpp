@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "host_core_fixture.h"
 #include "text/strict_json.h"
 
 namespace quarn::host {
@@ -84,6 +88,29 @@ TEST(WireMessage, RefusesAMessageLargerThanTheBound) {
   auto refused = std::get_if<RefusedMessage>(&message);
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(refused->error, "unsupported message: larger than 128 MiB (134217729 bytes)");
+}
+
+using WireCases = testing::HostCoreFixture;
+
+// The table the interface's fake host answers too (ui/src/host/fakeHost.test.ts).
+TEST_F(WireCases, EveryMessageOfTheSharedTableGetsItsAnswer) {
+  std::ifstream file(QUARN_WIRE_CASES, std::ios::binary);
+  ASSERT_TRUE(file) << QUARN_WIRE_CASES;
+  std::stringstream text;
+  text << file.rdbuf();
+  Json table = Json::parse(text.str());
+  ASSERT_FALSE(table.at("cases").empty());
+  for (const Json& c : table.at("cases")) {
+    std::string message = c.at("message").dump();
+    auto answer = post_text(message);
+    ASSERT_TRUE(engine.run_until([&] { return answer->answered(); })) << message;
+    if (c.contains("error")) {
+      EXPECT_EQ(answer->error.value_or("(none)"), c.at("error").get<std::string>()) << message;
+    } else {
+      EXPECT_EQ(answer->value ? answer->json() : Json("(error) " + answer->error.value_or("")), c.at("answer"))
+          << message;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "bridge/dispatcher.h"
@@ -39,6 +40,7 @@ class EngineContract : public ::testing::Test {
     pool_.wait_idle();
     core_.reset();
     engine_.reset();
+    scripts_seen_.clear();
     pump_a_while();
   }
 
@@ -79,10 +81,22 @@ class EngineContract : public ::testing::Test {
     return *view;
   }
 
-  // What the page holds in its inbox once something arrived past `seen`.
-  Json next_answer(FakeWebView& view, std::size_t seen) {
-    EXPECT_TRUE(pump_until([&] { return view.inbox.size() > seen; })) << "no answer came";
-    return view.inbox.size() > seen ? Json::parse(view.inbox[seen]) : Json();
+  // The envelope answering page message `id`, from the core's delivery scripts, which are
+  // reported done as the page would.
+  Json answer_to(FakeWebView& view, std::uint64_t id) {
+    Json found;
+    std::size_t& seen = scripts_seen_[&view];
+    EXPECT_TRUE(pump_until([&] {
+      while (seen < view.executed.size()) {
+        Delivery delivery = read_delivery(view.executed[seen++]);
+        for (const Json& envelope : delivery.envelopes)
+          if (envelope.value("id", std::uint64_t{0}) == id) found = envelope;
+        view.page_reports_done(delivery);
+      }
+      return !found.is_null();
+    })) << "no answer to "
+        << id;
+    return found;
   }
 
   std::string invoke_text(const std::string& cmd) {
@@ -100,6 +114,7 @@ class EngineContract : public ::testing::Test {
   Dispatcher dispatcher_;
   FakeRuntime runtime_;
   NoNotifications notifier_;
+  std::map<FakeWebView*, std::size_t> scripts_seen_;
   std::unique_ptr<WebView2Engine> engine_;
   std::shared_ptr<HostCore> core_;
   WindowId main_ = 0;
@@ -123,39 +138,35 @@ TEST_F(EngineContract, AMessageIsAnsweredWithItsOwnId) {
     std::uint64_t id;
     std::string text;
     const char* member;  // "ok" or "error"
-    Json value;
+    Json value;          // null: any text
   };
   const Case cases[] = {
       {"answered at once", 7, invoke_text("version"), "ok", "\"1.2.0\""},
       {"a task that fails", 8, invoke_text("refuse"), "error", "refused on purpose"},
       {"no such command", 9, invoke_text("nothing"), "error", nullptr},
-      {"a host operation", 10, host_text("event.listen", {{"event", "tick"}}), "ok", "null"},
+      {"a host operation", 1234567, host_text("event.listen", {{"event", "tick"}}), "ok", "null"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::size_t seen = view.inbox.size();
-    view.page_posts(Json{{"id", c.id}, {"text", c.text}}.dump());
-    Json answer = next_answer(view, seen);
-    EXPECT_EQ(answer["id"], c.id);
+    view.page_sends(c.id, c.text);
+    Json answer = answer_to(view, c.id);
     ASSERT_TRUE(answer.contains(c.member)) << answer.dump();
     EXPECT_TRUE(answer[c.member].is_string()) << answer.dump();
     if (!c.value.is_null()) {
       EXPECT_EQ(answer[c.member], c.value);
     }
   }
+  EXPECT_TRUE(view.inbox.empty()) << "answers travel in the delivery scripts, in order with the events";
 }
 
-TEST_F(EngineContract, MessagesThatAreNotTheBridgesAreIgnored) {
+TEST_F(EngineContract, MessagesThatAreNotTheTransportsAreIgnored) {
   FakeWebView& view = start_main();
-  for (const char* json : {"\"plain text\"", "{\"id\":\"1\",\"text\":\"{}\"}", "{\"id\":2}", "[1,2]"}) {
+  for (const char* json : {"\"no id\"", "\":{}\"", "{\"id\":2,\"text\":\"{}\"}", "[1,2]", "{\"scriptDone\":-1}"})
     view.page_posts(json);
-  }
-  // A real one after them still gets its answer, and is the only answer.
-  view.page_posts(Json{{"id", 3}, {"text", invoke_text("version")}}.dump());
-  Json answer = next_answer(view, 0);
-  EXPECT_EQ(answer["id"], 3);
-  pump_a_while();
-  EXPECT_EQ(view.inbox.size(), 1u);
+  // A real one after them still gets its answer.
+  view.page_sends(3, invoke_text("version"));
+  EXPECT_EQ(answer_to(view, 3).value("ok", ""), "\"1.2.0\"");
+  EXPECT_TRUE(window_open(main_));
 }
 
 TEST_F(EngineContract, AScriptIsReportedDoneOnce) {
@@ -271,9 +282,8 @@ TEST_F(EngineContract, TheFramesCloseButton) {
     SCOPED_TRACE(c.name);
     FakeWebView& view = start_main();
     if (c.page_listens) {
-      view.page_posts(
-          Json{{"id", 1}, {"text", host_text("event.listen", {{"event", events::kCloseRequested}})}}.dump());
-      next_answer(view, 0);
+      view.page_sends(1, host_text("event.listen", {{"event", events::kCloseRequested}}));
+      answer_to(view, 1);
     }
     if (c.document_replaced) view.navigate_as_runtime(L"quarn://app/");
     std::size_t scripts = view.executed.size();
@@ -289,6 +299,7 @@ TEST_F(EngineContract, TheFramesCloseButton) {
     }
     core_.reset();
     engine_.reset();
+    scripts_seen_.clear();
     pump_a_while();
   }
 }
@@ -316,18 +327,20 @@ TEST_F(EngineContract, AWindowThatGoesIsReportedClosed) {
     EXPECT_EQ(engine_->frame(main_), nullptr);
     core_.reset();
     engine_.reset();
+    scripts_seen_.clear();
     pump_a_while();
   }
 }
 
 TEST_F(EngineContract, ContentLoadingIsANewDocument) {
   FakeWebView& view = start_main();
-  view.page_posts(Json{{"id", 1}, {"text", host_text("event.listen", {{"event", "tick"}})}}.dump());
-  next_answer(view, 0);
+  view.page_sends(1, host_text("event.listen", {{"event", "tick"}}));
+  answer_to(view, 1);
   ASSERT_TRUE(core_->find_window(main_)->listening("tick"));
   int done = 0;
+  std::size_t before = view.executed.size();
   engine_->run_script(main_, "await new Promise(() => {})", [&] { ++done; });
-  ASSERT_TRUE(pump_until([&] { return !view.executed.empty(); }));
+  ASSERT_TRUE(pump_until([&] { return view.executed.size() > before; }));
   view.navigate_as_runtime(L"quarn://app/");
   EXPECT_FALSE(core_->find_window(main_)->listening("tick"));
   EXPECT_TRUE(pump_until([&] { return done == 1; })) << "the old document's script is over";
@@ -335,8 +348,8 @@ TEST_F(EngineContract, ContentLoadingIsANewDocument) {
 
 TEST_F(EngineContract, ARenderProcessThatFailsLeavesAClearPage) {
   FakeWebView& view = start_main();
-  view.page_posts(Json{{"id", 1}, {"text", host_text("event.listen", {{"event", events::kCloseRequested}})}}.dump());
-  next_answer(view, 0);
+  view.page_sends(1, host_text("event.listen", {{"event", events::kCloseRequested}}));
+  answer_to(view, 1);
   view.process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
   EXPECT_FALSE(core_->find_window(main_)->listening(events::kCloseRequested));
   SendMessageW(engine_->frame(main_), WM_CLOSE, 0, 0);

@@ -138,7 +138,33 @@ class ProcessFailedArgs final : public ComObject<StubICoreWebView2ProcessFailedE
   COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
+// The JSON text inside JSON.parse('...') after `from`, its escapes undone.
+std::optional<Json> parsed_after(const std::string& script, const std::string& from) {
+  std::size_t at = script.find(from);
+  if (at == std::string::npos) return std::nullopt;
+  at = script.find("JSON.parse('", at);
+  if (at == std::string::npos) return std::nullopt;
+  std::string json;
+  for (std::size_t i = at + 12; i < script.size() && script[i] != '\''; ++i) {
+    if (script[i] == '\\') ++i;
+    json.push_back(script[i]);
+  }
+  Json value = Json::parse(json, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+Delivery read_delivery(const std::wstring& wide) {
+  std::string script = platform::to_utf8(wide);
+  Delivery delivery;
+  if (auto events = parsed_after(script, "__quarnHost")) delivery.events = events->get<std::vector<Json>>();
+  if (auto envelopes = parsed_after(script, "__quarnBridge")) delivery.envelopes = envelopes->get<std::vector<Json>>();
+  std::size_t at = script.find("scriptDone: ");
+  if (at != std::string::npos) delivery.number = std::stoull(script.substr(at + 12));
+  return delivery;
+}
 
 void later(std::function<void()> call) {
   PostMessageW(later_window(), kLaterMessage, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(call))));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/json.h"
 #include "host/webview2/com_object.h"
 #include "host/webview2/environment_factory_webview2.h"
 #include "webview2_stubs.h"
@@ -23,6 +24,16 @@ void later(std::function<void()> call);
 bool pump_until(const std::function<bool()>& done);
 // Pumps what is queued now (and what that queues), a few rounds.
 void pump_a_while();
+
+// What one script the engine ran hands the page: the events ([name, payload]) and the
+// answer envelopes ({id, ok | error}) of the core's delivery script in it, and the number
+// the page reports with {scriptDone} once the script's promise has settled.
+struct Delivery {
+  std::vector<Json> events;
+  std::vector<Json> envelopes;
+  std::optional<std::uint64_t> number;
+};
+Delivery read_delivery(const std::wstring& script);
 
 // What the engine answered for one request of the application's scheme.
 struct SchemeAnswer {
@@ -52,6 +63,14 @@ class FakeWebView final : public ComObject<StubICoreWebView2> {
   bool navigate_as_runtime(const std::wstring& uri);
   // A web message from the page, as chrome.webview.postMessage(json) sends it.
   void page_posts(const std::string& json);
+  // A message through the page transport: "<id>:<text>", as a JSON string.
+  void page_sends(std::uint64_t id, const std::string& text) {
+    page_posts(Json(std::to_string(id) + ":" + text).dump());
+  }
+  // The page's report that the script has settled.
+  void page_reports_done(const Delivery& delivery) {
+    if (delivery.number) page_posts(Json{{"scriptDone", *delivery.number}}.dump());
+  }
   // The page's call to window.close().
   void page_closes();
   // A request of the application's scheme; nothing when no handler answers it.

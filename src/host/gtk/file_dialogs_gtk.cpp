@@ -24,7 +24,7 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
 void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
   for (const FileFilter& filter : filters) {
     GtkFileFilter* file_filter = gtk_file_filter_new();
-    if (!filter.name.empty()) gtk_file_filter_set_name(file_filter, filter.name.c_str());
+    gtk_file_filter_set_name(file_filter, filter.name.c_str());
     for (const std::string& extension : filter.extensions) {
       gtk_file_filter_add_pattern(file_filter, extension_pattern(extension).c_str());
     }
@@ -67,13 +67,11 @@ void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, Dialo
       options.directory ? "_Select" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, options.multiple);
-  if (!options.default_path.empty()) {
-    const char* path = options.default_path.c_str();
-    if (g_file_test(path, G_FILE_TEST_IS_DIR)) {
-      gtk_file_chooser_set_current_folder(chooser, path);
-    } else if (g_file_test(path, G_FILE_TEST_EXISTS)) {
-      gtk_file_chooser_set_filename(chooser, path);
-    }
+  if (!options.start_file.empty()) {
+    std::string path = options.start_folder + G_DIR_SEPARATOR_S + options.start_file;
+    gtk_file_chooser_set_filename(chooser, path.c_str());
+  } else if (!options.start_folder.empty()) {
+    gtk_file_chooser_set_current_folder(chooser, options.start_folder.c_str());
   }
   add_filters(chooser, options.filters);
   show(dialog, std::move(done));

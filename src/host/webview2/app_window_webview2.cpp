@@ -7,7 +7,6 @@
 #include "host/webview2/asset_scheme_webview2.h"
 #include "host/webview2/bridge_script_webview2.h"
 #include "host/webview2/engine_webview2.h"
-#include "host/webview2/page_reply_webview2.h"
 #include "platform/wide_text_windows.h"
 
 namespace quarn::host::webview2 {
@@ -249,11 +248,10 @@ void AppWindow::message_received(ICoreWebView2WebMessageReceivedEventArgs* args)
     return;
   }
   if (message->kind == PageMessage::Kind::ScriptDone) {
-    script_finished(message->id);
+    script_finished(message->script);
     return;
   }
-  engine_.core().page_message(id_, platform::to_utf8(source.get()), message->text,
-                              std::make_unique<WebView2PageReply>(engine_, id_, message->id));
+  engine_.core().page_envelope(id_, platform::to_utf8(source.get()), message->envelope);
 }
 
 void AppWindow::run_script(const std::string& body, std::function<void()> done) {
@@ -316,12 +314,6 @@ void AppWindow::destroy() { DestroyWindow(frame_); }
 void AppWindow::close_soon() {
   engine_.post([handle = engine_.handle(), id = id_] {
     if (AppWindow* window = find_window(handle, id)) window->destroy();
-  });
-}
-
-void AppWindow::post_to_page(const std::string& json) {
-  when_ready([this, json] {
-    if (view_) view_->PostWebMessageAsJson(platform::to_wide(json).c_str());
   });
 }
 

@@ -32,7 +32,6 @@ class AppWindow {
   void destroy();
   // Destroys the frame from a later turn of the loop, outside the runtime's event.
   void close_soon();
-  void post_to_page(const std::string& json);
 
  private:
   // The window `id` of the engine behind `handle`, or null when either is gone.

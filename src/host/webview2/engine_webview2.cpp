@@ -226,17 +226,14 @@ void WebView2Engine::close(WindowId id) {
   if (AppWindow* found = window(id)) found->destroy();
 }
 
+// The core asks from a posted task, never inside a WebView2 event: the dialog's modal
+// loop may run here.
 void WebView2Engine::show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) {
-  // Opened from a task of its own: a modal loop must not run inside a WebView2 event.
-  post([this, parent, options, done = std::move(done)]() mutable {
-    run_open_dialog(frame(parent), options, std::move(done));
-  });
+  run_open_dialog(frame(parent), options, std::move(done));
 }
 
 void WebView2Engine::show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) {
-  post([this, parent, options, done = std::move(done)]() mutable {
-    run_save_dialog(frame(parent), options, std::move(done));
-  });
+  run_save_dialog(frame(parent), options, std::move(done));
 }
 
 HWND WebView2Engine::frame(WindowId id) const {
@@ -251,10 +248,6 @@ void WebView2Engine::window_destroyed(WindowId id) {
   windows_.erase(found);
   gone.reset();
   core_->window_closed(id);
-}
-
-void WebView2Engine::post_to_page(WindowId id, const std::string& json) {
-  if (AppWindow* found = window(id)) found->post_to_page(json);
 }
 
 AppWindow* WebView2Engine::window(WindowId id) const {

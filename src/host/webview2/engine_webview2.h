@@ -57,8 +57,6 @@ class WebView2Engine final : public Engine {
   HWND frame(WindowId id) const;
   // Called by a window from WM_DESTROY; deletes it.
   void window_destroyed(WindowId id);
-  // Sends `json` to the page of `id` as a web message; nothing when the window is gone.
-  void post_to_page(WindowId id, const std::string& json);
 
  private:
   static LRESULT CALLBACK task_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

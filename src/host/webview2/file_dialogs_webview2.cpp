@@ -13,8 +13,9 @@
 namespace quarn::host::webview2 {
 namespace {
 
-// "Images" with {"img", "bin"} -> "*.img;*.bin"; "*" -> "*.*". Windows matches
-// extensions in any letter case.
+// The core's filters (dialog_rules.h: named, each with an extension) as the dialog's:
+// {"img", "bin"} -> "*.img;*.bin"; {"*"} -> "*.*". Windows matches extensions in any
+// letter case.
 struct FilterSpecs {
   std::vector<std::wstring> names;
   std::vector<std::wstring> patterns;
@@ -29,7 +30,7 @@ void fill_specs(const std::vector<FileFilter>& filters, FilterSpecs& out) {
       pattern += extension == "*" ? L"*.*" : L"*." + platform::to_wide(extension);
     }
     if (pattern.empty()) continue;
-    out.names.push_back(platform::to_wide(filter.name.empty() ? filter.extensions.front() : filter.name));
+    out.names.push_back(platform::to_wide(filter.name));
     out.patterns.push_back(pattern);
   }
   for (std::size_t i = 0; i < out.names.size(); ++i)
@@ -48,20 +49,15 @@ std::string item_path(IShellItem* item) {
   return platform::to_utf8(path.get());
 }
 
-// Filters, title and where the dialog starts: a folder, or a file's folder and name.
-void prepare(IFileDialog* dialog, const std::string& title, const FilterSpecs& filters,
-             const std::string& default_path) {
+// Title, filters, and the folder the dialog starts in with a file to select.
+void prepare(IFileDialog* dialog, const std::string& title, const FilterSpecs& filters, const std::string& folder,
+             const std::string& file) {
   if (!title.empty()) dialog->SetTitle(platform::to_wide(title).c_str());
   if (!filters.specs.empty()) dialog->SetFileTypes(static_cast<UINT>(filters.specs.size()), filters.specs.data());
-  if (default_path.empty()) return;
-  std::filesystem::path path(platform::to_wide(default_path));
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    if (auto folder = shell_item(path)) dialog->SetFolder(folder.get());
-    return;
+  if (!folder.empty()) {
+    if (auto item = shell_item(std::filesystem::path(platform::to_wide(folder)))) dialog->SetFolder(item.get());
   }
-  if (auto folder = shell_item(path.parent_path())) dialog->SetFolder(folder.get());
-  if (!path.filename().empty()) dialog->SetFileName(path.filename().c_str());
+  if (!file.empty()) dialog->SetFileName(platform::to_wide(file).c_str());
 }
 
 }  // namespace
@@ -82,7 +78,7 @@ void run_open_dialog(HWND owner, const OpenDialogOptions& options, DialogDone do
   dialog->SetOptions(flags);
   FilterSpecs filters;
   if (!options.directory) fill_specs(options.filters, filters);
-  prepare(dialog.get(), options.title, filters, options.default_path);
+  prepare(dialog.get(), options.title, filters, options.start_folder, options.start_file);
 
   std::vector<std::string> chosen;
   if (SUCCEEDED(dialog->Show(owner))) {
@@ -115,15 +111,9 @@ void run_save_dialog(HWND owner, const SaveDialogOptions& options, DialogDone do
   dialog->SetOptions(flags | FOS_FORCEFILESYSTEM | FOS_OVERWRITEPROMPT);
   FilterSpecs filters;
   fill_specs(options.filters, filters);
-  prepare(dialog.get(), options.title, filters, {});
-  if (!options.suggested_name.empty()) dialog->SetFileName(platform::to_wide(options.suggested_name).c_str());
-  // A name typed without extension gets the first filter's.
-  for (const FileFilter& filter : options.filters) {
-    if (!filter.extensions.empty() && filter.extensions.front() != "*") {
-      dialog->SetDefaultExtension(platform::to_wide(filter.extensions.front()).c_str());
-      break;
-    }
-  }
+  prepare(dialog.get(), options.title, filters, {}, options.suggested_name);
+  if (!options.default_extension.empty())
+    dialog->SetDefaultExtension(platform::to_wide(options.default_extension).c_str());
   std::vector<std::string> chosen;
   if (SUCCEEDED(dialog->Show(owner))) {
     ComPtr<IShellItem> item;

@@ -44,29 +44,6 @@ void check(bool ok, const std::string& what) {
   if (!ok) fail(what);
 }
 
-// The events in a delivery script: JSON.parse('[...]') with the string's escapes undone.
-std::vector<Json> delivered(const std::string& script) {
-  std::vector<Json> events;
-  const std::string start = "JSON.parse('";
-  std::size_t from = script.find(start);
-  if (from == std::string::npos) return events;
-  std::string json;
-  for (std::size_t i = from + start.size(); i < script.size() && script[i] != '\''; ++i) {
-    if (script[i] == '\\') ++i;
-    json.push_back(script[i]);
-  }
-  Json parsed = Json::parse("[" + json + "]", nullptr, false);
-  if (parsed.is_array()) {
-    for (Json& entry : parsed) {
-      if (entry.is_array() && entry.size() == 2 && entry[0].is_string()) events.push_back(entry);
-      if (entry.is_array() && !entry.empty() && entry[0].is_array()) {
-        for (Json& inner : entry) events.push_back(inner);
-      }
-    }
-  }
-  return events;
-}
-
 // One page: what it sends, and its answers by id.
 class Page {
  public:
@@ -78,7 +55,7 @@ class Page {
   void send(Json message, std::function<void(const Json& answer)> then) {
     std::uint64_t id = ++last_id_;
     waiting_[id] = std::move(then);
-    view_->page_posts(Json{{"id", id}, {"text", message.dump()}}.dump());
+    view_->page_sends(id, message.dump());
   }
   void invoke(const std::string& cmd, Json args, std::function<void(const Json&)> then) {
     send(Json{{"kind", "invoke"}, {"cmd", cmd}, {"args", std::move(args)}}, std::move(then));
@@ -87,24 +64,21 @@ class Page {
     send(Json{{"kind", "host"}, {"op", op}, {"args", std::move(args)}}, std::move(then));
   }
 
-  void answer_arrived(const std::string& text) {
-    Json answer = Json::parse(text, nullptr, false);
-    check(answer.is_object() && answer.contains("id"), "a web message that is not an answer: " + text);
-    auto found = waiting_.find(answer["id"].get<std::uint64_t>());
-    check(found != waiting_.end(), "an answer to nothing asked, or twice: " + text);
-    auto then = std::move(found->second);
-    waiting_.erase(found);
-    then(answer);
-  }
-
-  // The events of a delivery script; the script is then reported done, as the page's
-  // bridge would once its promise settled.
-  std::vector<Json> script_ran(const std::wstring& script) {
-    std::string text = platform::to_utf8(script);
-    std::size_t at = text.find("scriptDone: ");
-    check(at != std::string::npos, "a script without its completion report");
-    view_->page_posts(Json{{"scriptDone", std::stoull(text.substr(at + 12))}}.dump());
-    return delivered(text);
+  // A script the host ran in the page: its answers settle their promises, then its
+  // events go to `deliver`, as the page transport and the interface would; then the
+  // script is reported done.
+  void script_ran(const std::wstring& script, const std::function<void(const Json& event)>& deliver) {
+    Delivery delivery = read_delivery(script);
+    check(delivery.number.has_value(), "a script without its completion report");
+    for (const Json& event : delivery.events) deliver(event);
+    for (const Json& envelope : delivery.envelopes) {
+      auto found = waiting_.find(envelope.value("id", std::uint64_t{0}));
+      check(found != waiting_.end(), "an answer to nothing asked, or twice: " + envelope.dump());
+      auto then = std::move(found->second);
+      waiting_.erase(found);
+      then(envelope);
+    }
+    view_->page_reports_done(delivery);
   }
 
  private:
@@ -143,15 +117,17 @@ class Player {
       progress_ = made;
     }
     pages_.push_back(std::move(page));
-    made->view().received = [made](const std::string& text) { made->answer_arrived(text); };
+    made->view().received = [](const std::string& text) {
+      fail("a web message outside the delivery scripts: " + text);
+    };
     made->view().loaded = [this, made, first] {
       if (loaded_once_[made]++) return;  // only the first document starts the script
       first ? main_loaded() : progress_loaded();
     };
     made->view().script_run = [this, made](const std::wstring& script) {
-      for (const Json& event : made->script_ran(script)) {
+      made->script_ran(script, [this, made](const Json& event) {
         if (made == progress_) progress_event(event[0].get<std::string>(), event[1]);
-      }
+      });
     };
   }
 
@@ -185,8 +161,7 @@ class Player {
   }
 
   void first_burn() {
-    main_->invoke("run_quarn", {{"args", kBurnArgs}}, [this](const Json& answer) {
-      check(ok_value(answer, "run_quarn") == "quarn started successfully", "run_quarn's answer");
+    run_over_ = [this] {
       check(lines_.size() > 4, "too few lines");
       check(lines_.front().rfind("[INFO] argv: ", 0) == 0, "the first line is not the tool's first: " + lines_.front());
       check(lines_.back() == "Process terminated, exit code: 0", "the exit line is not last: " + lines_.back());
@@ -212,22 +187,53 @@ class Player {
       for (std::size_t i = 0; i + 1 < lines_.size(); ++i)
         check(lines_[i].rfind("Process terminated", 0) != 0, "a line after the exit line");
       second_burn();
+    };
+    main_->invoke("run_quarn", {{"args", kBurnArgs}}, [this](const Json& answer) {
+      check(ok_value(answer, "run_quarn") == "quarn started successfully", "run_quarn's answer");
+      run_answered();
     });
+  }
+
+  // A run is over for the interface once its answer has reached the main page and its
+  // exit line the progress page: the two pages get them in no fixed order.
+  void run_answered() {
+    answered_ = true;
+    maybe_run_over();
+  }
+  void exit_line_seen() {
+    exit_seen_ = true;
+    maybe_run_over();
+  }
+  void maybe_run_over() {
+    if (!answered_ || !exit_seen_ || !run_over_) return;
+    answered_ = exit_seen_ = false;
+    auto then = std::move(run_over_);
+    run_over_ = nullptr;
+    then();
   }
 
   void second_burn() {
     lines_.clear();
     hanging_ = true;
     SetEnvironmentVariableW(L"QUARN_SIM_HANG", L"1");  // the next tool inherits it
+    run_over_ = [this] {
+      check(closing_, "the hanging run ended before the close request");
+      second_run_over_ = true;
+      finish_when_done();
+    };
     main_->invoke("run_quarn", {{"args", kBurnArgs}}, [this](const Json& answer) {
       ok_value(answer, "the stopped run_quarn");
-      check(stopped_, "the run ended before the close request stopped it");
-      check(!lines_.empty() && lines_.back().rfind("Process terminated, exit code: ", 0) == 0,
-            "the stopped run's exit line is not last");
-      report("PASS");
-      // No page listens in the main window: its close button closes it, the last one.
-      PostMessageW(main_->frame(), WM_CLOSE, 0, 0);
+      run_answered();
     });
+  }
+
+  // Once the stopped run has answered and the progress window has stopped the tool and
+  // closed (in either order: the two answers reach two pages), the main window's close
+  // button ends the application: no page listens there, and it is the last window.
+  void finish_when_done() {
+    if (!second_run_over_ || !progress_closed_) return;
+    report("PASS");
+    PostMessageW(main_->frame(), WM_CLOSE, 0, 0);
   }
 
   void progress_event(const std::string& name, const Json& payload) {
@@ -235,6 +241,7 @@ class Player {
       std::string line = payload.get<std::string>();
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
       lines_.push_back(line);
+      if (line.rfind("Process terminated, exit code: ", 0) == 0) later([this] { exit_line_seen(); });
       if (hanging_ && !closing_ && line.find("boards stopped answering") != std::string::npos) {
         closing_ = true;
         PostMessageW(progress_->frame(), WM_CLOSE, 0, 0);  // the frame's close button
@@ -245,11 +252,29 @@ class Player {
       check(closing_, "a close request no one made");
       // What the progress page does: stop the tool, then close itself.
       progress_->invoke("stop_quarn", Json::object(), [this](const Json& answer) {
-        ok_value(answer, "stop_quarn");
-        stopped_ = true;
+        check(ok_value(answer, "stop_quarn").get<std::string>().rfind("quarn.exe was forcefully stopped: ", 0) == 0,
+              "stop_quarn's answer: " + answer.dump());
+        // The answer to its own close may never come: the window is gone by then.
         progress_->host("window.close", {{"label", "log-window-1"}}, [](const Json&) {});
+        watch_progress_close();
       });
     }
+  }
+
+  // Looks again every few milliseconds (a timer: it never crowds out the application's own
+  // messages) until the progress window's frame is gone.
+  void watch_progress_close() {
+    if (!IsWindow(progress_->frame())) {
+      progress_closed_ = true;
+      finish_when_done();
+      return;
+    }
+    static Player* watching = nullptr;
+    watching = this;
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR timer, DWORD) {
+      KillTimer(nullptr, timer);
+      watching->watch_progress_close();
+    });
   }
 
   Page* main_ = nullptr;
@@ -259,7 +284,11 @@ class Player {
   std::vector<std::string> lines_;
   bool hanging_ = false;
   bool closing_ = false;
-  bool stopped_ = false;
+  bool second_run_over_ = false;
+  std::function<void()> run_over_;
+  bool answered_ = false;
+  bool exit_seen_ = false;
+  bool progress_closed_ = false;
 };
 
 }  // namespace

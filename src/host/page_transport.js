@@ -1,0 +1,95 @@
+// The page's side of the bridge to the window host, the same for every engine. The
+// engine puts it at the start of every document, before the interface's own scripts, as
+// this function called with the engine's channel (page_transport.h). It defines the one
+// page API the interface uses:
+//
+//   window.__quarnBridge.post(message) -> Promise
+//     sends `message` ({kind: "invoke", cmd, args} or {kind: "host", op, args}) as JSON
+//     text; resolves with the answer's value (parsed from JSON text, so object members
+//     keep their order) or rejects with an Error whose message is the host's error text.
+//     What JSON cannot write (a cycle, a BigInt) is refused here at once with
+//     "unsupported message: " and the reason; what it leaves out is left out.
+//
+// A channel is one of:
+//   {request(text)}  the engine's channel answers a message itself: returns a promise of
+//                    the answer's JSON text, rejected with the error (WebKit's reply).
+//   {send(text)}     a one-way channel: the message leaves as "<id>:<JSON text>", the id
+//                    issued here; the host answers with envelopes {id, ok: <JSON text>} or
+//                    {id, error} that its delivery scripts hand to
+//                    window.__quarnBridge.settle(envelopes), in order with the events.
+//
+// Events do not pass here: the host's delivery scripts call
+// window.__quarnHost.deliver(event, payload), which the interface defines.
+(function installQuarnBridge(channel) {
+  "use strict";
+
+  // Promises waiting for an envelope, by id. The first id is random, so an answer meant
+  // for the document before a reload can never settle a promise of this one.
+  const waiting = new Map();
+  let nextId = Math.floor(Math.random() * 0x40000000) + 1;
+
+  function asError(e) {
+    return e instanceof Error ? e : new Error(String(e));
+  }
+
+  function encode(message) {
+    let text;
+    try {
+      text = JSON.stringify(message);
+    } catch (e) {
+      throw new Error("unsupported message: " + (e && e.message));
+    }
+    return text === undefined ? "null" : text;
+  }
+
+  function request(text) {
+    return Promise.resolve(channel.request(text)).then(JSON.parse, (e) => {
+      throw asError(e);
+    });
+  }
+
+  function send(text) {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      waiting.set(id, { resolve, reject });
+      try {
+        channel.send(id + ":" + text);
+      } catch (e) {
+        waiting.delete(id);
+        reject(asError(e));
+      }
+    });
+  }
+
+  function post(message) {
+    try {
+      const text = encode(message);
+      return typeof channel.request === "function" ? request(text) : send(text);
+    } catch (e) {
+      return Promise.reject(asError(e));
+    }
+  }
+
+  // Each envelope settles its promise once; an id nobody waits for is ignored.
+  function settle(envelopes) {
+    for (const envelope of envelopes) {
+      const promise = envelope && waiting.get(envelope.id);
+      if (!promise) continue;
+      waiting.delete(envelope.id);
+      if ("error" in envelope) {
+        promise.reject(new Error(String(envelope.error)));
+      } else {
+        try {
+          promise.resolve(JSON.parse(envelope.ok));
+        } catch (e) {
+          promise.reject(asError(e));
+        }
+      }
+    }
+  }
+
+  Object.defineProperty(window, "__quarnBridge", {
+    value: Object.freeze({ post, settle }),
+    configurable: true,
+  });
+})
