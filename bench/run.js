@@ -9,10 +9,12 @@
 // producer into `cat` and into a plain line reader), the progress window (frame intervals,
 // lag of the last line, a flood) against a bare WebKitGTK page fed the same lines, the main
 // window's start (spawn to first contentful paint, and to the burn page drawn) and memory
-// against the bare page.
+// against the bare page; the records (image identity against sha256sum of the same files,
+// an outage backlog drained into a PostgreSQL server against a plain batched insert of the
+// same rows through the same driver, UID lookups among a million records).
 // --quick runs every row small and once, to keep the benchmark working; it asserts no time,
 // only that every line arrived. --only runs some of the rows: a comma-separated list of
-// relay, start, frames, lag, flood (start and frames also give the memory rows).
+// relay, start, frames, lag, flood, records (start and frames also give the memory rows).
 //
 // Needs: build/stage (scripts/build), build/bench (bench/CMakeLists.txt), a DISPLAY.
 'use strict';
@@ -33,7 +35,7 @@ const MONITOR = fs.readFileSync(path.join(__dirname, 'monitor.js'), 'utf8');
 const argv = process.argv.slice(2);
 const quick = argv.includes('--quick');
 const jsonFile = argv.includes('--json') ? argv[argv.indexOf('--json') + 1] : null;
-const ROWS = ['relay', 'start', 'frames', 'lag', 'flood'];
+const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records'];
 const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1].split(',') : ROWS;
 for (const name of only) if (!ROWS.includes(name)) throw new Error(`--only: no row ${name} (rows: ${ROWS.join(', ')})`);
 const wanted = (name) => only.includes(name);
@@ -449,7 +451,24 @@ const sec = (x) => `${(x / 1000).toFixed(2)} s`;
 const mib = (kib) => `${Math.round(kib / 1024)} MiB`;
 const times = (x) => `${x.toFixed(2)}×`;
 
-function table(relay, win) {
+// ---- records: identities, the outage backlog, lookups (bench/records_bench.cpp) -------
+
+async function recordsRow() {
+  const program = path.join(STAGE, 'records-bench');
+  if (!fs.existsSync(program)) throw new Error(`${program} is missing: run scripts/build`);
+  const out = await new Promise((resolve, reject) => {
+    const child = spawn(program, quick ? ['--quick'] : [], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let text = '';
+    child.stdout.on('data', (d) => (text += d));
+    child.on('error', reject);
+    child.on('exit', (code) => (code === 0 ? resolve(text) : reject(new Error(`records-bench exited ${code}`))));
+  });
+  const figures = JSON.parse(out.trim().split('\n').pop());
+  log(`records: ${JSON.stringify(figures)}`);
+  return figures;
+}
+
+function table(relay, win, rec) {
   const lines = [];
   const rows = [];
   const faults = [];
@@ -503,6 +522,23 @@ function table(relay, win) {
     }
     if (f) row(`  after the frames run, progress window open`, mib(f.bare.pss.total), mib(f.app.pss.total), times(f.app.pss.total / f.bare.pss.total), '', true);
   }
+  if (rec) {
+    const h = rec.hashing;
+    row(`image identity, ${h.mib} MiB in 4 files (throughput)`, `sha256sum ${ms(h.sha256sum_ms)}`, ms(h.identity_ms),
+      `${times(h.throughput_ratio)} sha256sum`, '≥ 0.8× sha256sum', h.throughput_ratio >= 0.8);
+    const c = rec.central;
+    if (c.error) {
+      faults.push(`records: ${c.error}`);
+    } else {
+      const backlog = Number(c.drained_rows);
+      row(`an outage backlog of ${backlog.toLocaleString('en')} records drained into PostgreSQL`, `batched insert ${ms(c.anchor_insert_ms)}`,
+        ms(c.drain_ms), times(c.drain_ratio), '≤ 1.5× insert', c.drain_ratio <= 1.5);
+      const n = c.lookup_records.toLocaleString('en');
+      row(`UID lookup among ${n} records: station store`, '', ms(c.station_lookup_ms), '', '≤ 100 ms', c.station_lookup_ms <= 100);
+      row(`  central database (connection and query)`, '', ms(c.central_lookup_ms), '', '≤ 100 ms', c.central_lookup_ms <= 100);
+      row(`  opening the station store (integrity check)`, '', ms(c.station_open_ms), '', '', true);
+    }
+  }
   const header = ['measure', 'anchor', 'application', 'ratio', 'goal', 'met'];
   const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
   const format = (r) => r.map((c, i) => c.padEnd(widths[i])).join('  ').trimEnd();
@@ -514,12 +550,13 @@ async function main() {
   const started = new Date();
   const loadBefore = load();
   const relay = wanted('relay') ? await relayRow() : null;
-  const win = ROWS.slice(1).some(wanted) ? await windowRows() : null;
-  const { text, faults } = table(relay, win);
+  const win = ['start', 'frames', 'lag', 'flood'].some(wanted) ? await windowRows() : null;
+  const rec = wanted('records') ? await recordsRow() : null;
+  const { text, faults } = table(relay, win, rec);
   console.log(`quarn-gui benchmark${quick ? ' (quick: small runs, once)' : ''}, ${started.toISOString().slice(0, 16).replace('T', ' ')} UTC`);
   console.log(`machine: ${os.cpus().length} cores, load ${loadBefore} at the start, ${load()} at the end`);
   console.log(text);
-  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win }, null, 2));
+  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win, records: rec }, null, 2));
   for (const fault of faults) console.log(`FAULT: ${fault}`);
   process.exit(faults.length ? 1 : 0);
 }

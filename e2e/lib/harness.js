@@ -50,7 +50,8 @@
  *   stop()                     ends the session, WebKitWebDriver and the application
  *
  * Also exported: listProcesses(name) -> [{pid, ppid, name}] for processes named exactly
- * `name` (default "quarn"), processAlive(pid), removeProfile(profile), waitFor(fn, ms).
+ * `name` (default "quarn"), processAlive(pid), removeProfile(profile), waitFor(fn, ms),
+ * freePort() -> a loopback port nobody listens on now.
  * stop() also waits for (then ends) every process that carries the app's state folder in
  * its environment: WebKit's helpers, and tools the app started.
  */
@@ -433,4 +434,4 @@ async function startApp(options = {}) {
   }
 }
 
-module.exports = { startApp, listProcesses, processAlive, removeProfile, waitFor, sleep };
+module.exports = { startApp, listProcesses, processAlive, removeProfile, waitFor, sleep, freePort };

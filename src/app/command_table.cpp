@@ -6,6 +6,7 @@
 #include "devices/commands.h"
 #include "flashing/commands.h"
 #include "images/commands.h"
+#include "records/commands.h"
 
 namespace quarn {
 
@@ -15,6 +16,7 @@ void register_all_commands(Dispatcher& dispatcher) {
   register_config_commands(dispatcher);
   register_image_commands(dispatcher);
   register_device_commands(dispatcher);
+  register_records_commands(dispatcher);
 }
 
 }  // namespace quarn

@@ -11,22 +11,10 @@
 
 #include "bridge/json.h"
 #include "platform/process.h"
+#include "support/shell_quote.h"
 #include "support/test_files.h"
 
 namespace quarn::testing {
-
-// Single quotes for sh.
-inline std::string sh_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 inline Json request(const Json& id, const std::string& cmd, Json args = Json::object()) {
   return Json{{"id", id}, {"cmd", cmd}, {"args", std::move(args)}};

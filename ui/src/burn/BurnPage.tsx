@@ -9,6 +9,7 @@ import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAc
 import type { BurnPageApi } from "./extension";
 import { usePartitionExtension } from "./partitions";
 import ImageField from "./ImageField";
+import ImageIdentityLine from "./ImageIdentityLine";
 import { dialogOptionsFor, entriesFromDialog } from "./imageField";
 import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
@@ -16,6 +17,7 @@ import { isRetrying, watchRetrying } from "./retry";
 import { startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
+import { useImageIdentity } from "./useImageIdentity";
 import "./BurnPage.css";
 
 /**
@@ -51,6 +53,8 @@ export default function BurnPage() {
   // A retry of failed boards runs like a start: the button waits for it too.
   const retrying = useSyncExternalStore(watchRetrying, isRetrying);
   const [browsing, setBrowsing] = useState(false);
+  // The folder the run's -i names.
+  const imageIdentity = useImageIdentity(settings.imgFiles[0]?.path ?? "");
   const [placeholders] = useState<NetPlaceholders>(() => ({
     netHost: t("burn.placeholder.netHost"),
     netBoard: t("burn.placeholder.netBoard"),
@@ -189,6 +193,7 @@ export default function BurnPage() {
           onChange={(entries) => update({ imgFiles: entries })}
           onBrowse={() => void browse()}
         />
+        <ImageIdentityLine identity={imageIdentity} />
       </Form.Item>
       <Form.Item label={label("burn.batchNumber", "burn.batchNumberHelp")}>
         <div style={{ textAlign: "right" }}>

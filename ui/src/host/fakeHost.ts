@@ -1,8 +1,12 @@
 // The window host of every interface test: an in-memory stand-in for the native
-// host behind `window.webkit.messageHandlers.quarn`. The real bridge client
-// (./index.ts) talks to it over the same messages as in the application, so tests
-// exercise the client too. test-setup.ts resets it before each test.
+// host. The real page transport (src/host/page_transport.js) is installed over a
+// channel that answers each message itself, as WebKit's does, and the real bridge
+// client (./index.ts) talks through it with the same messages as in the
+// application, so tests exercise both. It reads messages and arguments as the
+// real host does, with its error texts (tests/host/wire_cases.json holds the
+// cases both must answer alike). test-setup.ts resets it before each test.
 
+import transportSource from "../../../src/host/page_transport.js?raw";
 import type { DialogOptions, SaveDialogOptions, WindowOptions } from "./index";
 import { Internal } from "./protocol";
 
@@ -10,7 +14,82 @@ type Args = Record<string, unknown>;
 /** A backend command: answers a value (or a promise of one), or throws its error. */
 export type Command = (args: Args) => unknown;
 
-type Message = { kind: "invoke"; cmd: string; args: Args } | { kind: "host"; op: string; args?: Args };
+/** The transport's channels (see page_transport.js). */
+export type Channel = { request(text: string): Promise<string> } | { send(text: string): void };
+
+/** Installs the real page transport over `channel`, as an engine does at the start of a document. */
+export function installTransport(channel: Channel): void {
+  const install = (0, eval)(transportSource) as (channel: Channel) => void;
+  install(channel);
+}
+
+type Message = { kind: "invoke"; cmd: string; args: Args } | { kind: "host"; op: string; args: Args };
+
+const isObject = (value: unknown): value is Args =>
+  typeof value === "object" && value !== null && !Array.isArray(value);
+
+/** Sorts a message as the host does (src/host/wire_message.cpp); throws its error text. */
+function readMessage(message: unknown): Message {
+  if (!isObject(message)) throw new Error("unsupported message: not an object");
+  const argsOf = (what: string): Args => {
+    const args = message.args;
+    if (args === undefined || args === null) return {};
+    if (!isObject(args)) throw new Error(`${what}: args must be an object`);
+    return args;
+  };
+  if (typeof message.kind !== "string") throw new Error("unsupported message: kind is missing");
+  if (message.kind === "invoke") {
+    if (typeof message.cmd !== "string") throw new Error("invoke: cmd must be a string");
+    return { kind: "invoke", cmd: message.cmd, args: argsOf(`invoke ${message.cmd}`) };
+  }
+  if (message.kind === "host") {
+    if (typeof message.op !== "string") throw new Error("host: op must be a string");
+    return { kind: "host", op: message.op, args: argsOf(message.op) };
+  }
+  throw new Error(`unsupported message kind ${JSON.stringify(message.kind)}`);
+}
+
+/** Reads a host operation's arguments as the host does (src/host/host_call.cpp). */
+class HostArgs {
+  constructor(
+    private readonly op: string,
+    private readonly args: Args,
+  ) {}
+
+  private refuse(name: string, wanted: string): never {
+    throw new Error(`${this.op}: argument ${name} must be ${wanted}`);
+  }
+
+  string(name: string): string {
+    const value = this.args[name];
+    return typeof value === "string" ? value : this.refuse(name, "a string");
+  }
+
+  optionalString(name: string, fallback: string): string {
+    const value = this.args[name];
+    if (value === undefined || value === null) return fallback;
+    return typeof value === "string" ? value : this.refuse(name, "a string");
+  }
+
+  strings(name: string): string[] {
+    const value = this.args[name];
+    if (Array.isArray(value) && value.every((v) => typeof v === "string")) return value as string[];
+    return this.refuse(name, "a list of strings");
+  }
+
+  size(name: string, fallback: number): number {
+    const value = this.args[name];
+    if (value === undefined || value === null) return fallback;
+    if (typeof value === "number" && value >= 1 && value <= 100000) return Math.round(value);
+    return this.refuse(name, "a positive number");
+  }
+
+  optionalList(name: string): unknown[] {
+    const value = this.args[name];
+    if (value === undefined || value === null) return [];
+    return Array.isArray(value) ? value : this.refuse(name, "a list");
+  }
+}
 
 const op = Internal.hostOps;
 
@@ -48,9 +127,7 @@ export class FakeHost {
   /** Forgets everything and puts this host behind the bridge client of the page. */
   reset(): void {
     Object.assign(this, new FakeHost());
-    window.webkit = {
-      messageHandlers: { quarn: { postMessage: (m: Message) => this.receive(m) } },
-    };
+    installTransport({ request: (text) => this.receive(text) });
   }
 
   /** Makes the page run in the window `label`. */
@@ -78,15 +155,16 @@ export class FakeHost {
     return this.invoked.filter((c) => c.cmd === cmd).map((c) => c.args);
   }
 
-  // Answers travel as JSON text; a failure arrives as an Error carrying the text,
-  // as the web view delivers it.
-  private async receive(message: Message): Promise<string> {
+  // Messages and answers travel as JSON text; a failure arrives as an Error
+  // carrying the text, as the web view delivers it.
+  private async receive(text: string): Promise<string> {
     this.pending++;
     try {
+      const message = readMessage(JSON.parse(text));
       const answer =
         message.kind === "invoke"
           ? await this.invoke(message.cmd, message.args)
-          : await this.host(message.op, message.args ?? {});
+          : await this.host(message.op, message.args);
       return JSON.stringify(answer ?? null);
     } catch (e) {
       throw e instanceof Error ? e : new Error(String(e));
@@ -104,19 +182,23 @@ export class FakeHost {
   }
 
   private async host(name: string, args: Args): Promise<unknown> {
-    const label = String(args.label ?? "");
-    const event = String(args.event ?? "");
+    const read = new HostArgs(name, args);
     switch (name) {
-      case op.listen:
+      case op.listen: {
+        const event = read.string("event");
         this.calls.push(`listen ${event}`);
         this.listening.add(event);
         return null;
-      case op.unlisten:
+      }
+      case op.unlisten: {
+        const event = read.string("event");
         this.calls.push(`unlisten ${event}`);
         this.listening.delete(event);
         return null;
+      }
       case op.emit: {
-        const target = typeof args.target === "string" ? args.target : null;
+        const event = read.string("event");
+        const target = args.target === undefined || args.target === null ? null : read.string("target");
         this.calls.push(`emit ${target ?? "*"} ${event}`);
         this.emitted.push({ target, event, payload: args.payload });
         if (target === null || target === this.label) this.fire(event, args.payload);
@@ -124,42 +206,62 @@ export class FakeHost {
       }
       case op.currentWindow:
         return this.label;
-      case op.windowExists:
+      case op.windowExists: {
+        const label = read.string("label");
         this.calls.push(`exists ${label}`);
         return this.windows.has(label);
+      }
       case op.createWindow: {
+        const label = read.string("label");
+        const url = read.optionalString("url", "/");
+        const title = read.optionalString("title", "Quarn");
+        const width = read.size("width", 800);
+        const height = read.size("height", 600);
         this.calls.push(`create ${label}`);
-        const { url, title, width, height } = args as unknown as WindowOptions;
         this.created.push({ label, options: { url, title, width, height } });
         if (this.createError !== null) throw new Error(this.createError);
+        if (label === "") throw new Error("window.create: the label must not be empty");
+        if (this.windows.has(label)) throw new Error(`a window with label ${label} already exists`);
+        if (!url.startsWith("/") || url.startsWith("//")) {
+          throw new Error(`window url ${url} is not part of the application`);
+        }
         this.windows.add(label);
         return null;
       }
       case op.showWindow:
       case op.focusWindow:
-      case op.closeWindow:
+      case op.closeWindow: {
+        const label = read.string("label");
         this.calls.push(`${name.slice("window.".length)} ${label}`);
-        if (!this.windows.has(label)) throw new Error(`no window ${label}`);
+        if (!this.windows.has(label)) throw new Error(`window ${label} not found`);
         if (name === op.closeWindow) this.windows.delete(label);
         return null;
+      }
       case op.openDialog:
+        read.optionalList("filters");
         this.calls.push("dialog");
         this.dialogs.push(args as DialogOptions);
         return this.dialogAnswer();
       case op.saveDialog:
+        read.optionalString("title", "");
+        read.optionalString("suggestedName", "");
+        read.optionalList("filters");
         this.calls.push("save dialog");
         this.saveDialogs.push(args as SaveDialogOptions);
         return this.dialogAnswer();
-      case op.showNotification:
+      case op.showNotification: {
+        const title = read.string("title");
+        const body = read.optionalString("body", "");
         this.calls.push("notification");
-        this.notifications.push({ title: String(args.title), body: String(args.body) });
+        this.notifications.push({ title, body });
         return null;
+      }
       case op.joinPath:
-        return (args.parts as string[]).join("/");
+        return read.strings("parts").join("/");
       case op.platformName:
         return this.platform;
       default:
-        throw new Error(`unknown host operation ${name}`);
+        throw new Error(`host operation ${name} is not permitted`);
     }
   }
 }

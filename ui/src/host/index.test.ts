@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { fakeHost } from "./fakeHost";
+import { fakeHost, installTransport } from "./fakeHost";
 import { invoke, listen } from "./index";
 
 describe("invoke", () => {
@@ -26,7 +26,7 @@ describe("invoke", () => {
   });
 
   it("rejects when no host is present", async () => {
-    delete window.webkit;
+    delete window.__quarnBridge;
     await expect(invoke("get_app_version")).rejects.toThrow("window host is not available");
   });
 });
@@ -67,11 +67,99 @@ describe("listen", () => {
   });
 
   it("a refused subscription leaves no handler behind, so the next listen asks again", async () => {
-    delete window.webkit;
+    delete window.__quarnBridge;
     await expect(listen("burn_logs", () => {})).rejects.toThrow("window host is not available");
     fakeHost.reset();
     const stop = await listen("burn_logs", () => {});
     expect(fakeHost.calls).toEqual(["listen burn_logs"]);
     stop();
+  });
+});
+
+describe("listen while the host has not confirmed the subscription yet", () => {
+  // The host's answer to event.listen is held until the test lets it go.
+  function holdListens() {
+    const held: { text: string; answer: (ok: boolean) => void }[] = [];
+    installTransport({
+      request: (text) =>
+        new Promise<string>((resolve, reject) => {
+          held.push({
+            text,
+            answer: (ok) => (ok ? resolve("null") : reject(new Error("refused by the host"))),
+          });
+        }),
+    });
+    return held;
+  }
+  const kinds = (held: { text: string }[]) =>
+    held.map((h) => {
+      const m = JSON.parse(h.text);
+      return `${m.op} ${m.args.event}`;
+    });
+
+  it.each([
+    { first: true, joined: "confirmed" },
+    { first: false, joined: "refused" },
+  ])("a second listen joins the first one's subscription: host answers $first, both $joined", async ({ first }) => {
+    const held = holdListens();
+    const got: unknown[] = [];
+    const a = listen("burn_logs", (p) => got.push(["a", p]));
+    const b = listen("burn_logs", (p) => got.push(["b", p]));
+    let bSettled = false;
+    b.then(
+      () => (bSettled = true),
+      () => (bSettled = true),
+    );
+    await Promise.resolve();
+    expect(kinds(held)).toEqual(["event.listen burn_logs"]);
+    expect(bSettled).toBe(false);
+
+    held[0].answer(first);
+    if (first) {
+      const [stopA, stopB] = await Promise.all([a, b]);
+      window.__quarnHost?.deliver("burn_logs", 1);
+      expect(got).toEqual([
+        ["a", 1],
+        ["b", 1],
+      ]);
+      stopA();
+      stopB();
+      expect(kinds(held)).toEqual(["event.listen burn_logs", "event.unlisten burn_logs"]);
+    } else {
+      await expect(a).rejects.toThrow("refused by the host");
+      await expect(b).rejects.toThrow("refused by the host");
+      // Nothing stays registered behind a refused subscription.
+      window.__quarnHost?.deliver("burn_logs", 1);
+      expect(got).toEqual([]);
+      // The next listen asks the host again.
+      const c = listen("burn_logs", () => {});
+      await Promise.resolve();
+      expect(kinds(held)).toEqual(["event.listen burn_logs", "event.listen burn_logs"]);
+      held[1].answer(true);
+      (await c)();
+    }
+  });
+
+  it("a listen made after an unlisten of the last handler subscribes anew, and the first unlisten cannot drop it", async () => {
+    const held = holdListens();
+    const first = listen("burn_logs", () => {});
+    await Promise.resolve();
+    held[0].answer(true);
+    const stopFirst = await first;
+    stopFirst();
+    // The unlisten is under way at the host; a new listen subscribes again.
+    const got: unknown[] = [];
+    const second = listen("burn_logs", (p) => got.push(p));
+    await Promise.resolve();
+    expect(kinds(held)).toEqual(["event.listen burn_logs", "event.unlisten burn_logs", "event.listen burn_logs"]);
+    held[1].answer(true);
+    held[2].answer(true);
+    const stopSecond = await second;
+    stopFirst();
+    window.__quarnHost?.deliver("burn_logs", "line");
+    expect(got).toEqual(["line"]);
+    expect(kinds(held)).toHaveLength(3);
+    stopSecond();
+    expect(kinds(held)).toHaveLength(4);
   });
 });

@@ -2,9 +2,10 @@
  * Bridge client: the only module that talks to the window host.
  *
  * Wire format (see ARCHITECTURE.md): every request is
- * `window.webkit.messageHandlers.quarn.postMessage(message)`, which resolves
- * with the answer as JSON text or rejects with an Error carrying the host's
- * error text.
+ * `window.__quarnBridge.post(message)`, the page transport that the window
+ * host puts into every document (src/host/page_transport.js), whatever its
+ * engine. It resolves with the answer's value or rejects with an Error
+ * carrying the host's error text.
  * Events arrive as `window.__quarnHost.deliver(event, payload)`.
  *
  * API used by the rest of the interface:
@@ -72,28 +73,24 @@ type HostMessage =
   | { kind: "invoke"; cmd: string; args: Record<string, unknown> }
   | { kind: "host"; op: string; args?: Record<string, unknown> };
 
-interface MessageHandler {
-  postMessage(message: HostMessage): Promise<unknown>;
+/** The page transport's API (src/host/page_transport.js). */
+export interface PageBridge {
+  post(message: unknown): Promise<unknown>;
 }
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { quarn?: MessageHandler } };
+    __quarnBridge?: PageBridge;
     __quarnHost?: { deliver(event: string, payload: unknown): void };
   }
 }
 
 function post<T>(message: HostMessage): Promise<T> {
-  const handler = window.webkit?.messageHandlers?.quarn;
-  if (!handler) {
+  const bridge = window.__quarnBridge;
+  if (!bridge) {
     return Promise.reject(new Error("window host is not available"));
   }
-  try {
-    // Answers arrive as JSON text, which keeps object member order.
-    return handler.postMessage(message).then((text) => JSON.parse(text as string) as T);
-  } catch (e) {
-    return Promise.reject(e instanceof Error ? e : new Error(String(e)));
-  }
+  return bridge.post(message) as Promise<T>;
 }
 
 function hostOp<T>(op: string, args?: Record<string, unknown>): Promise<T> {
@@ -107,14 +104,19 @@ export function invoke<T = unknown>(
   return post<T>({ kind: "invoke", cmd, args });
 }
 
-// One host subscription per event name, shared by every local handler.
-const handlers = new Map<string, Set<EventHandler<unknown>>>();
+// One host subscription per event name, shared by every local handler: the
+// handlers, and the host's confirmation that every listen for the event awaits.
+interface Subscription {
+  handlers: Set<EventHandler<unknown>>;
+  confirmed: Promise<unknown>;
+}
+const subscriptions = new Map<string, Subscription>();
 
 function deliver(event: string, payload: unknown): void {
-  const set = handlers.get(event);
-  if (!set) return;
+  const subscription = subscriptions.get(event);
+  if (!subscription) return;
   // Copy: a handler may unlisten while we iterate.
-  for (const h of [...set]) {
+  for (const h of [...subscription.handlers]) {
     try {
       h(payload);
     } catch (e) {
@@ -125,36 +127,44 @@ function deliver(event: string, payload: unknown): void {
 
 window.__quarnHost = { deliver };
 
+/**
+ * Registers `handler` for `event`; resolves once the host delivers the event
+ * to this window. Every listen for an event waits for the same subscription:
+ * when the host refuses it, every one of them rejects and no handler stays.
+ */
 export async function listen<T = unknown>(
   event: string,
   handler: EventHandler<T>,
 ): Promise<Unlisten> {
-  let set = handlers.get(event);
-  const first = !set;
-  if (!set) {
-    set = new Set();
-    handlers.set(event, set);
+  let subscription = subscriptions.get(event);
+  if (!subscription) {
+    const created: Subscription = {
+      handlers: new Set(),
+      confirmed: hostOp(ops.listen, { event }).catch((e: unknown) => {
+        // Only this subscription is dropped: a later listen asks the host again.
+        if (subscriptions.get(event) === created) subscriptions.delete(event);
+        throw e;
+      }),
+    };
+    subscription = created;
+    subscriptions.set(event, subscription);
   }
   const h = handler as EventHandler<unknown>;
-  set.add(h);
-  if (first) {
-    try {
-      await hostOp(ops.listen, { event });
-    } catch (e) {
-      set.delete(h);
-      if (set.size === 0) handlers.delete(event);
-      throw e;
-    }
+  subscription.handlers.add(h);
+  try {
+    await subscription.confirmed;
+  } catch (e) {
+    subscription.handlers.delete(h);
+    throw e;
   }
+  const mine = subscription;
   let active = true;
   return () => {
     if (!active) return;
     active = false;
-    const current = handlers.get(event);
-    if (!current) return;
-    current.delete(h);
-    if (current.size === 0) {
-      handlers.delete(event);
+    mine.handlers.delete(h);
+    if (mine.handlers.size === 0 && subscriptions.get(event) === mine) {
+      subscriptions.delete(event);
       hostOp(ops.unlisten, { event }).catch(() => {});
     }
   };

@@ -25,9 +25,10 @@ describe("catalogues", () => {
     expect(onlyZh).toEqual([...ZH_ONLY].sort());
     expect(onlyEn).toEqual([]);
     // 125 + 129 keys, plus drivers.installSuccess in both, plus the 20 of the run summary,
-    // watchdog, retry, saved log and report in both.
-    expect(enKeys.size).toBe(146);
-    expect(zhKeys.size).toBe(150);
+    // watchdog, retry, saved log and report in both, plus the 54 of the board records
+    // (history page, records settings and state, image identity) in both.
+    expect(enKeys.size).toBe(200);
+    expect(zhKeys.size).toBe(204);
   });
 
   it("hold no empty text", () => {

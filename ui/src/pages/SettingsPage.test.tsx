@@ -32,6 +32,13 @@ configure({ asyncUtilTimeout: 5000 });
 describe("SettingsPage", () => {
   beforeEach(async () => {
     versionAnswer(async () => "1.2.0");
+    // The central-records card asks for its settings and state.
+    fakeHost.answer("get_records_settings", () => ({
+      station: { value: "", from_system: false },
+      connection: { value: "", from_system: false },
+      has_password: false,
+    }));
+    fakeHost.answer("get_records_status", () => ({ state: "off", waiting: 0, unreachable_since: null, last_error: null }));
     window.localStorage.clear();
     vi.restoreAllMocks();
     vi.spyOn(logger, "info").mockImplementation(() => {});

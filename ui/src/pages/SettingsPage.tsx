@@ -11,6 +11,7 @@ import {
   WATCHDOG_CHOICES,
   saveWatchdogSeconds,
 } from "../progress/watchdogSetting";
+import RecordsSettingsCard from "./RecordsSettingsCard";
 
 const LEVEL_CHOICES = ["debug", "info"] as const;
 
@@ -94,6 +95,7 @@ export default function SettingsPage() {
             />
           </Form.Item>
         </Card>
+        <RecordsSettingsCard />
         <Card>
           <Typography.Title level={4} style={{ margin: 0 }} data-testid="settings-version">
             {`Quarn ${version}`}

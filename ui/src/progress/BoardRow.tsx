@@ -1,6 +1,8 @@
 import { WarningOutlined } from "@ant-design/icons";
 import { Progress } from "antd";
 import { useTranslation } from "react-i18next";
+import type { FlashedBefore } from "../records/api";
+import FlashedBeforeMark from "./FlashedBeforeMark";
 import { type BoardProgress, type BoardStatus, percentText } from "./lines";
 import "./runStatus.css";
 
@@ -20,9 +22,11 @@ export interface BoardRowProps {
   elapsed?: string | null;
   /** The watchdog's warning, when the board has shown no progress for its time. */
   stalled?: string | null;
+  /** An earlier successful record of the board's UID. */
+  flashedBefore?: FlashedBefore | null;
 }
 
-export default function BoardRow({ board, elapsed = null, stalled = null }: BoardRowProps) {
+export default function BoardRow({ board, elapsed = null, stalled = null, flashedBefore = null }: BoardRowProps) {
   const { t } = useTranslation();
   return (
     <div className="logs-board" data-testid={`board-${board.id}`} data-status={board.status}>
@@ -47,6 +51,7 @@ export default function BoardRow({ board, elapsed = null, stalled = null }: Boar
       <span className="logs-elapsed" data-testid={`board-${board.id}-elapsed`}>
         {elapsed ?? ""}
       </span>
+      {flashedBefore && <FlashedBeforeMark before={flashedBefore} row={board.id} />}
       {stalled && (
         <span className="logs-watchdog" data-testid={`board-${board.id}-watchdog`} title={stalled}>
           <WarningOutlined /> {stalled}

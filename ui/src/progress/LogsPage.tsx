@@ -11,11 +11,14 @@ import { EntryFilter, LogFeed } from "./feed";
 import { makeBoards, parseBatchNumber, parseRetryRows } from "./lines";
 import LogView from "./LogView";
 import { rowsToRetry, startRun } from "./run";
+import RunRecordsLine from "./RunRecordsLine";
 import RunSummaryBar from "./RunSummaryBar";
 import { saveLog } from "./saveLog";
 import { boardElapsedMs, boardStalled, formatElapsed, toolSilent } from "./timing";
 import ToolSilentBar from "./ToolSilentBar";
 import { useRunEnd } from "./useRunEnd";
+import { useRunRecord } from "./useRunRecord";
+import { useRecordsStatus } from "../records/useRecordsStatus";
 import { useSecondTicks } from "./useSecondTicks";
 import { durationText, readWatchdogSeconds } from "./watchdogSetting";
 import "./LogsPage.css";
@@ -171,6 +174,9 @@ export default function LogsPage() {
   const run = feed.runState;
   const runOn = run.on;
   const tick = useSecondTicks(runOn);
+  const runRecord = useRunRecord(run);
+  const recordsStatus = useRecordsStatus();
+  const flashedBefore = runRecord.flashedBefore;
   const watchdogMs = watchdogSeconds.current * 1000;
   const watchdog = durationText(watchdogSeconds.current);
   const watchdogWords = t(watchdog.key, { n: watchdog.n });
@@ -189,14 +195,15 @@ export default function LogsPage() {
               ? t("pages.logs.watchdog.board", { duration: watchdogWords })
               : null
           }
+          flashedBefore={flashedBefore.get(b.id) ?? null}
         />
       );
     });
     // `tick` moves the clock.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [boards, runOn, tick, watchdogMs, watchdogWords, t]);
+  }, [boards, runOn, tick, watchdogMs, watchdogWords, t, flashedBefore]);
   const silent = toolSilent(run, tick, watchdogMs);
-  const report = useRunEnd(feed, () => runArgs.current, t);
+  const report = useRunEnd(feed, () => runArgs.current, t, runRecord.record);
 
   // Rows to retry once the run has ended; hidden again from the click until the retry starts.
   const retryRows = rowsToRetry(run, boards);
@@ -270,7 +277,13 @@ export default function LogsPage() {
     <div className="logs-page">
       <div className="logs-boards">{boardRows}</div>
       {silent && <ToolSilentBar duration={watchdogWords} onStop={() => void stopTool()} />}
-      {run.summary && <RunSummaryBar summary={run.summary} report={report} />}
+      {run.summary && (
+        <RunSummaryBar
+          summary={run.summary}
+          report={report}
+          records={<RunRecordsLine status={recordsStatus} error={runRecord.error} />}
+        />
+      )}
       {controls}
       <LogView
         items={shown}

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { type RunSummary, summaryIsSuccess } from "./run";
 import { summaryText } from "./summaryText";
@@ -9,9 +10,12 @@ export type ReportOutcome = { path: string } | { error: string };
 export default function RunSummaryBar({
   summary,
   report,
+  records = null,
 }: {
   summary: RunSummary;
   report?: ReportOutcome | null;
+  /** The run's records line. */
+  records?: ReactNode;
 }) {
   const { t } = useTranslation();
   return (
@@ -29,6 +33,7 @@ export default function RunSummaryBar({
             : t("pages.logs.summary.reportFailed", { error: report.error })}
         </div>
       )}
+      {records}
     </div>
   );
 }

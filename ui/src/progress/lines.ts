@@ -23,6 +23,8 @@ export interface BoardProgress {
   /** From its result line, when it carries them. */
   uid?: string;
   storage?: string;
+  /** The last error line that named this board (its failed result line when no other did). */
+  lastError?: string;
 }
 
 export type EntryType = "info" | "warning" | "error" | "progress" | "status";
@@ -41,6 +43,8 @@ export const RESULT_PATTERN =
 export const LEVEL_PATTERN = /\[(INFO|WARNING|ERROR|PROGRESS)\]/i;
 const UID_PATTERN = /\[UID: ([^\]]+)\]/;
 const STORAGE_PATTERN = /\[Storage: ([^\]]+)\]/;
+/** The board an error line speaks of: "Board 2: write failed", "Board-2 ...". */
+const ERROR_BOARD_PATTERN = /\bBoard[- ](\d+)\b/i;
 /** The runner's last line of a run. */
 export const EXIT_PATTERN = /^Process terminated, exit code: (-?\d+)/;
 
@@ -88,7 +92,9 @@ export function processLine(boards: BoardProgress[], line: string, at?: number):
       if (value === 1) {
         change.status = "running";
         // A board that starts again runs on its first clock.
-        if (b.frozenAt !== undefined) Object.assign(change, { finishedAt: undefined, frozenAt: undefined });
+        if (b.frozenAt !== undefined) {
+          Object.assign(change, { finishedAt: undefined, frozenAt: undefined, lastError: undefined });
+        }
       }
       return change;
     });
@@ -99,13 +105,14 @@ export function processLine(boards: BoardProgress[], line: string, at?: number):
     const [matched, level, board, word] = result;
     // Only the word in capitals counts as success; "Success" is a failure.
     const success = word === "SUCCESS";
-    current = updateBoard(current, parseInt(board, 10), () => {
+    current = updateBoard(current, parseInt(board, 10), (b) => {
       const change: Partial<BoardProgress> = { status: success ? "success" : "failed" };
       if (at !== undefined) Object.assign(change, { finishedAt: at, frozenAt: at });
       const uid = UID_PATTERN.exec(matched);
       if (uid) change.uid = uid[1];
       const storage = STORAGE_PATTERN.exec(matched);
       if (storage) change.storage = storage[1];
+      if (!success && b.lastError === undefined) change.lastError = line;
       return change;
     });
     return {
@@ -117,6 +124,10 @@ export function processLine(boards: BoardProgress[], line: string, at?: number):
 
   const level = LEVEL_PATTERN.exec(line);
   const type = level ? (level[1].toLowerCase() as EntryType) : "info";
+  if (type === "error") {
+    const named = ERROR_BOARD_PATTERN.exec(line);
+    if (named) current = updateBoard(current, parseInt(named[1], 10), () => ({ lastError: line }));
+  }
   const exit = EXIT_PATTERN.exec(line);
   const outcome: LineOutcome = { boards: current, entry: { message: line, type } };
   if (exit) outcome.exitCode = parseInt(exit[1], 10);

@@ -7,15 +7,22 @@ import { invoke, showNotification } from "../host";
 import logger from "../shell/logger";
 import type { LogFeed } from "./feed";
 import { reportRows } from "./report";
+import type { EndedRun } from "./runRecord";
 import type { ReportOutcome } from "./RunSummaryBar";
 import { summaryText } from "./summaryText";
 
 /**
  * Runs after every render and acts once per ended run. `runArgs` answers the arguments of
- * the run on show (for the ports and addresses of the report). Answers the report's
- * outcome for the run on show, null while there is none.
+ * the run on show (for the ports and addresses of the report). `afterReport` gets the
+ * ended run once its report is written or has failed. Answers the report's outcome for
+ * the run on show, null while there is none.
  */
-export function useRunEnd(feed: LogFeed, runArgs: () => readonly string[], t: TFunction): ReportOutcome | null {
+export function useRunEnd(
+  feed: LogFeed,
+  runArgs: () => readonly string[],
+  t: TFunction,
+  afterReport?: (run: EndedRun) => void,
+): ReportOutcome | null {
   const handled = useRef(0);
   const [report, setReport] = useState<{ run: number; outcome: ReportOutcome } | null>(null);
 
@@ -31,7 +38,15 @@ export function useRunEnd(feed: LogFeed, runArgs: () => readonly string[], t: TF
       );
     }
 
-    const rows = reportRows(feed.boards, runArgs(), performance.timeOrigin);
+    const args = runArgs();
+    const ended: EndedRun = {
+      id: run.id,
+      boards: feed.boards,
+      args,
+      exitCode: run.summary.exitCode,
+      retry: run.retried !== undefined,
+    };
+    const rows = reportRows(feed.boards, args, performance.timeOrigin);
     invoke<string>("write_burn_report", { rows })
       .then((path) => {
         logger.info("Burn report:", path);
@@ -47,6 +62,7 @@ export function useRunEnd(feed: LogFeed, runArgs: () => readonly string[], t: TF
           feed.pushLine(t("pages.logs.summary.report", { file: outcome.path }));
         }
         setReport({ run: run.id, outcome });
+        afterReport?.(ended);
       });
   });
 

@@ -9,12 +9,13 @@ import logger from "./logger";
 import { readStoredLogLevel } from "./storedLogLevel";
 import "./MainLayout.css";
 
-// The window opens on the burn page; the settings and drivers pages (antd's table among
+// The window opens on the burn page; the history, settings and drivers pages (antd's table among
 // their code) load when first chosen, so their code is not parsed and run at start.
 const SettingsPage = lazy(() => import("../pages/SettingsPage"));
 const DriversPage = lazy(() => import("../pages/DriversPage"));
+const HistoryPage = lazy(() => import("../pages/HistoryPage"));
 
-export type NavKey = "burn" | "settings" | "drivers";
+export type NavKey = "burn" | "history" | "settings" | "drivers";
 
 export default function MainLayout() {
   useRetryRequests();
@@ -53,6 +54,7 @@ export default function MainLayout() {
 
   const items = [
     { key: "burn", label: t("navigation.burn") },
+    { key: "history", label: t("navigation.history") },
     { key: "settings", label: t("navigation.settings") },
     ...(onWindows ? [{ key: "drivers", label: t("navigation.drivers") }] : []),
   ];
@@ -81,6 +83,7 @@ export default function MainLayout() {
       <main className="main-content" data-popup-area>
         {selected === "burn" && <BurnPage />}
         <Suspense fallback={null}>
+          {selected === "history" && <HistoryPage />}
           {selected === "settings" && <SettingsPage />}
           {selected === "drivers" && onWindows && <DriversPage />}
         </Suspense>

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "bridge/command.h"
+#include "bridge/json.h"
+#include "records/image_identity.h"
+#include "records/record_sender.h"
+#include "records/station_store.h"
+
+namespace quarn::records {
+
+struct RecordsPlaces {
+  std::filesystem::path store;     // the station store's file
+  std::filesystem::path settings;  // records_settings.json
+  std::optional<std::filesystem::path> tool;
+};
+
+// The records of one application: the station store (opened at first use), the sender
+// behind it, the settings and the lookups. Every command body of the records is a method.
+class RecordsService {
+ public:
+  using Places = std::function<Result<RecordsPlaces>()>;
+  explicit RecordsService(Places places, ImageIdentities& images, SenderOptions sender_options = {});
+  ~RecordsService();
+
+  // The emitter that status events go through (the host's one emitter fans out).
+  void remember(const std::shared_ptr<Emitter>& emitter);
+
+  CommandResult record_burn_run(const Json& run);
+  CommandResult find_board_records(const std::string& uid);
+  CommandResult list_recent_runs(int limit);
+  CommandResult get_settings();
+  CommandResult save_settings(const std::string& station, const std::string& connection,
+                              const std::optional<std::string>& password);
+  CommandResult test_connection(const std::string& connection, const std::optional<std::string>& password);
+  CommandResult get_status();
+
+  // Opens the store and starts the sender when not done yet.
+  Result<StationStore*> store();
+  RecordSender* sender();
+
+ private:
+  SenderConnection sender_connection();
+  std::optional<std::string> stored_password();
+  Result<RecordsPlaces> places();
+
+  Places places_source_;
+  ImageIdentities& images_;
+  SenderOptions sender_options_;
+  std::mutex mutex_;
+  std::optional<RecordsPlaces> places_;
+  std::unique_ptr<StationStore> store_;
+  std::unique_ptr<RecordSender> sender_;
+  std::shared_ptr<Emitter> emitter_;
+};
+
+// The application's one service: the store in the user's data folder, the settings beside
+// user_language.json, the tool beside the executable.
+RecordsService& application_records();
+
+// Reads the `run` argument of record_burn_run and the tool flags of its argument list:
+// the value after `flag`, empty when absent.
+std::string flag_value(const std::vector<std::string>& args, const std::string& flag);
+
+}  // namespace quarn::records

@@ -1,0 +1,140 @@
+// The board records of the backend: the shapes of its answers and the calls that ask for
+// them. Record members keep the backend's lower snake case (the columns of
+// `burn_records`). Times are ISO 8601 with the station's offset unless named `_utc`.
+
+import { invoke } from "../host";
+
+/** Events the records backend emits (the same object as the matching command answers). */
+export const RecordsEvents = {
+  imageIdentity: "image_identity",
+  recordsStatus: "records_status",
+} as const;
+
+export interface ImageIdentity {
+  dir_path: string;
+  state: "ready" | "computing" | "failed";
+  file_count: number;
+  total_bytes: number;
+  done_bytes: number;
+  digest: string | null;
+  error: string | null;
+}
+
+export type BoardResult = "success" | "failed" | "unfinished";
+
+/** One board of a finished run, as the progress window saw it. */
+export interface RunBoard {
+  board: number;
+  port: string;
+  board_ip: string;
+  uid: string;
+  storage: string;
+  result: BoardResult;
+  started_at_ms: number | null;
+  finished_at_ms: number | null;
+  last_error: string;
+}
+
+export interface RunToRecord {
+  retry_of: string | null;
+  /** The run's argument list exactly as sent to the tool. */
+  args: string[];
+  exit_code: number | null;
+  boards: RunBoard[];
+}
+
+export interface FlashedBefore {
+  station: string;
+  finished_at: string;
+  source: "station" | "central";
+}
+
+export interface RecordedRun {
+  run_id: string;
+  records: { board: number; record_id: string; flashed_before: FlashedBefore | null }[];
+}
+
+/** One row of `burn_records`; only the members the interface shows are named. */
+export interface BoardRecord {
+  record_id: string;
+  run_id?: string;
+  station: string;
+  board?: number;
+  uid?: string;
+  result: BoardResult | string;
+  started_at?: string | null;
+  finished_at?: string | null;
+  product?: string | null;
+  image_dir?: string | null;
+  image_digest?: string | null;
+  tool_sha256?: string | null;
+  tool_version?: string | null;
+  last_error?: string | null;
+  [column: string]: unknown;
+}
+
+export interface BoardRecords {
+  source: "central" | "station";
+  central_error: string | null;
+  records: BoardRecord[];
+}
+
+export interface RecentRun {
+  run_id: string;
+  retry_of: string | null;
+  station: string;
+  started_at: string | null;
+  finished_at: string | null;
+  product: string | null;
+  image_digest: string | null;
+  boards: number;
+  succeeded: number;
+  failed: number;
+  unfinished: number;
+}
+
+export interface SettingValue {
+  value: string;
+  /** Set by the environment: shown, not editable. */
+  from_system: boolean;
+}
+
+export interface RecordsSettings {
+  station: SettingValue;
+  connection: SettingValue;
+  has_password: boolean;
+}
+
+export interface RecordsStatus {
+  state: "off" | "up_to_date" | "waiting";
+  waiting: number;
+  unreachable_since: string | null;
+  last_error: string | null;
+}
+
+export const getImageIdentity = (dirPath: string) =>
+  invoke<ImageIdentity>("get_image_identity", { dirPath });
+
+export const recordBurnRun = (run: RunToRecord) => invoke<RecordedRun>("record_burn_run", { run });
+
+export const findBoardRecords = (uid: string) => invoke<BoardRecords>("find_board_records", { uid });
+
+export const listRecentRuns = (limit: number) => invoke<RecentRun[]>("list_recent_runs", { limit });
+
+export const getRecordsSettings = () => invoke<RecordsSettings>("get_records_settings");
+
+/** `password`: absent keeps the stored one, "" removes it. */
+export const saveRecordsSettings = (station: string, connection: string, password?: string) =>
+  invoke<null>("save_records_settings", {
+    station,
+    connection,
+    ...(password === undefined ? {} : { password }),
+  });
+
+export const testRecordsConnection = (connection: string, password?: string) =>
+  invoke<string>("test_records_connection", {
+    connection,
+    ...(password === undefined ? {} : { password }),
+  });
+
+export const getRecordsStatus = () => invoke<RecordsStatus>("get_records_status");
