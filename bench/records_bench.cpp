@@ -88,8 +88,8 @@ Json hashing(bool quick) {
   const double tool_ms = best_of(repeats, [&] { (void)platform::run_to_completion("sh", {"-c", "sha256sum" + list}); });
   const double ours_ms = best_of(repeats, [&] { (void)records::image_digest(image); });
   const double mib = static_cast<double>(size) * files / (1 << 20);
-  return Json{{"mib", mib}, {"sha256sum_ms", tool_ms}, {"identity_ms", ours_ms},
-              {"throughput_ratio", tool_ms / ours_ms}};
+  return Json{
+      {"mib", mib}, {"sha256sum_ms", tool_ms}, {"identity_ms", ours_ms}, {"throughput_ratio", tool_ms / ours_ms}};
 }
 
 Json drain_and_lookup(bool quick) {
@@ -103,11 +103,15 @@ Json drain_and_lookup(bool quick) {
   server.sql("CREATE DATABASE anchor");
   server.sql("CREATE DATABASE drained");
   {
-    auto central = records::CentralDatabase::connect(server.connection("anchor"), {}, 30);
-    (void)(*central)->ensure_table();
+    {
+      auto central = records::CentralDatabase::connect(server.connection("anchor"), {}, 30);
+      (void)(*central)->ensure_table();
+    }
     std::vector<Json> rows;
     for (long long n = 0; n < backlog; ++n) rows.push_back(record(n, "bench"));
+    // Both sides connect inside the clock: the sender has to as well.
     const auto start = Clock::now();
+    auto central = records::CentralDatabase::connect(server.connection("anchor"), {}, 30);
     for (std::size_t first = 0; first < rows.size(); first += 500) {
       (void)(*central)->connection().begin();
       for (std::size_t at = first; at < std::min(rows.size(), first + 500); at += records::kRowsPerInsert) {
@@ -134,7 +138,11 @@ Json drain_and_lookup(bool quick) {
     }
     const auto start = Clock::now();
     records::RecordSender sender(
-        **store, [&] { return records::SenderConnection{server.connection("drained"), {}}; }, nullptr);
+        **store,
+        [&] {
+          return records::SenderConnection{server.connection("drained"), {}};
+        },
+        nullptr);
     sender.wait_until_up_to_date(std::chrono::minutes(10));
     out["drain_ms"] = ms_since(start);
     out["drained_rows"] = server.sql("SELECT count(*) FROM burn_records", "drained");
@@ -163,12 +171,14 @@ Json drain_and_lookup(bool quick) {
     server.sql("CREATE DATABASE central");
     auto central = records::CentralDatabase::connect(server.connection("central"), {}, 60);
     (void)(*central)->ensure_table();
-    server.sql("INSERT INTO burn_records (record_id, run_id, station, board, port, board_ip, uid, storage, product, "
-               "link_type, download_mode, storage_type, firmware_type, image_dir, app_version, result, last_error, "
-               "started_at, finished_at, recorded_at) SELECT 'r' || n, 'run' || (n / 8), 'st' || (n % 20), n % 8 + 1, "
-               "'', '', 'uid' || n, 'emmc', 'K2', '', '', '', '', '', '1.2.0', 'success', '', now(), now(), now() "
-               "FROM generate_series(1, " + std::to_string(lookup_records) + ") AS n",
-               "central");
+    server.sql(
+        "INSERT INTO burn_records (record_id, run_id, station, board, port, board_ip, uid, storage, product, "
+        "link_type, download_mode, storage_type, firmware_type, image_dir, app_version, result, last_error, "
+        "started_at, finished_at, recorded_at) SELECT 'r' || n, 'run' || (n / 8), 'st' || (n % 20), n % 8 + 1, "
+        "'', '', 'uid' || n, 'emmc', 'K2', '', '', '', '', '', '1.2.0', 'success', '', now(), now(), now() "
+        "FROM generate_series(1, " +
+            std::to_string(lookup_records) + ") AS n",
+        "central");
     server.sql("ANALYZE burn_records", "central");
     long long probe = lookup_records / 3;
     // As the command does it: a connection of its own, then the query.

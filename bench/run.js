@@ -536,7 +536,7 @@ function table(relay, win, rec) {
       const n = c.lookup_records.toLocaleString('en');
       row(`UID lookup among ${n} records: station store`, '', ms(c.station_lookup_ms), '', '≤ 100 ms', c.station_lookup_ms <= 100);
       row(`  central database (connection and query)`, '', ms(c.central_lookup_ms), '', '≤ 100 ms', c.central_lookup_ms <= 100);
-      row(`  opening the station store (integrity check)`, '', ms(c.station_open_ms), '', '', true);
+      row(`  opening the station store of ${n} records`, '', ms(c.station_open_ms), '', '', true);
     }
   }
   const header = ['measure', 'anchor', 'application', 'ratio', 'goal', 'met'];

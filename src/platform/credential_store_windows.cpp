@@ -1,4 +1,5 @@
 #include <windows.h>
+// wincred.h needs the types of windows.h first.
 #include <wincred.h>
 
 #include "platform/credential_store.h"

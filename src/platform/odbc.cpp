@@ -177,8 +177,8 @@ class Connection final : public OdbcConnection {
   }
 
   Status begin() override {
-    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                                         0))) {
+    if (!SQL_SUCCEEDED(
+            SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
       return fail(diagnostics(SQL_HANDLE_DBC, dbc_));
     }
     return {};
@@ -214,9 +214,9 @@ class Connection final : public OdbcConnection {
         lengths[i] = SQL_NULL_DATA;
       }
       const SQLULEN column_size = std::max<SQLULEN>(1, values[i].size());
-      const SQLRETURN rc = SQLBindParameter(statement.handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                            SQL_C_WCHAR, SQL_WVARCHAR, column_size, 0, buffer,
-                                            parameters[i] ? lengths[i] : 0, &lengths[i]);
+      const SQLRETURN rc =
+          SQLBindParameter(statement.handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                           SQL_WVARCHAR, column_size, 0, buffer, parameters[i] ? lengths[i] : 0, &lengths[i]);
       if (!SQL_SUCCEEDED(rc)) return fail(diagnostics(SQL_HANDLE_STMT, statement.handle));
     }
     Wide text = to_sql_wide(sql);

@@ -35,8 +35,7 @@ class CentralDatabase {
   platform::OdbcConnection& connection() { return *connection_; }
 
  private:
-  explicit CentralDatabase(std::unique_ptr<platform::OdbcConnection> connection)
-      : connection_(std::move(connection)) {}
+  explicit CentralDatabase(std::unique_ptr<platform::OdbcConnection> connection) : connection_(std::move(connection)) {}
   std::unique_ptr<platform::OdbcConnection> connection_;
 };
 

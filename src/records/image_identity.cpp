@@ -189,8 +189,8 @@ std::shared_ptr<ImageIdentities::Job> ImageIdentities::find_or_start(const std::
   const fs::path folder(std::u8string(dir_path.begin(), dir_path.end()));
   auto files = list_image_files(folder);
   if (!files) {
-    answer = Json{{"dir_path", dir_path}, {"state", "failed"}, {"file_count", 0},   {"total_bytes", 0},
-                  {"done_bytes", 0},      {"digest", nullptr},  {"error", files.error()}};
+    answer = Json{{"dir_path", dir_path}, {"state", "failed"}, {"file_count", 0},       {"total_bytes", 0},
+                  {"done_bytes", 0},      {"digest", nullptr}, {"error", files.error()}};
     return nullptr;
   }
   std::string key = key_of(*files);

@@ -67,6 +67,7 @@ bool RecordSender::pause(std::chrono::milliseconds how_long) {
 
 void RecordSender::run() {
   std::chrono::milliseconds backoff = options_.first_backoff;
+  SenderConnection where;
   for (;;) {
     {
       std::lock_guard lock(mutex_);
@@ -79,7 +80,8 @@ void RecordSender::run() {
         backoff = options_.first_backoff;
       }
     }
-    const SenderConnection where = settings_();
+    // The settings (a file and the credential store) are read again only to connect.
+    if (!central_) where = settings_();
     Result<std::int64_t> waiting = store_.unsent_count();
     if (where.connection.empty()) {
       central_.reset();

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 
 #include "app/app_identity.h"
@@ -14,8 +15,8 @@ namespace quarn::records {
 namespace fs = std::filesystem;
 namespace {
 
-const char* const kRunColumns[] = {"run_id",  "retry_of",     "station", "started_at", "finished_at", "product",
-                                   "image_digest", "boards", "succeeded", "failed",  "unfinished"};
+const char* const kRunColumns[] = {"run_id",       "retry_of", "station",   "started_at", "finished_at", "product",
+                                   "image_digest", "boards",   "succeeded", "failed",     "unfinished"};
 
 std::string sql_type(ColumnKind kind) { return kind == ColumnKind::Integer ? "INTEGER" : "TEXT"; }
 
@@ -112,6 +113,15 @@ struct Opened {
   std::string error;
 };
 
+fs::path open_marker(const fs::path& file) {
+  fs::path marker = file;
+  marker += kOpenMarkerSuffix;
+  return marker;
+}
+
+// Opens the file and looks for damage: always the header, the schema and the queue's
+// ends (cheap); the whole file (quick_check, seconds for a million records) only when the
+// last session did not close the store, since that is how a file gets damaged.
 Opened open_checked(const fs::path& file) {
   Opened opened;
   const std::u8string name = file.u8string();
@@ -124,6 +134,8 @@ Opened open_checked(const fs::path& file) {
     return opened;
   }
   sqlite3_busy_timeout(opened.db, 5000);
+  std::error_code ec;
+  const bool unclean = fs::exists(open_marker(file), ec);
   // The journal mode touches the header: a file that is no database fails here.
   Status wal = exec(opened.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
   rc = sqlite3_errcode(opened.db);
@@ -132,9 +144,17 @@ Opened open_checked(const fs::path& file) {
   } else if (!wal) {
     opened.error = wal.error();
   } else {
-    Statement check(opened.db, "PRAGMA quick_check");
-    rc = check.ok() ? check.step() : sqlite3_errcode(opened.db);
-    if (is_damage(rc) || (rc == SQLITE_ROW && check.column(0) != "ok")) opened.damage = SQLITE_CORRUPT;
+    for (const char* probe : {"SELECT count(*) FROM sqlite_schema", "SELECT max(seq) FROM records",
+                              "SELECT count(*) FROM records WHERE sent = 0", "SELECT max(seq) FROM runs"}) {
+      Statement check(opened.db, probe);
+      rc = check.ok() ? check.step() : sqlite3_errcode(opened.db);
+      if (is_damage(rc)) opened.damage = rc;
+    }
+    if (unclean && opened.damage == 0) {
+      Statement check(opened.db, "PRAGMA quick_check");
+      rc = check.ok() ? check.step() : sqlite3_errcode(opened.db);
+      if (is_damage(rc) || (rc == SQLITE_ROW && check.column(0) != "ok")) opened.damage = SQLITE_CORRUPT;
+    }
   }
   if (opened.damage != 0 || !opened.error.empty()) {
     sqlite3_close(opened.db);
@@ -212,21 +232,22 @@ Result<std::unique_ptr<StationStore>> StationStore::open(const fs::path& file) {
     rescued = salvage(aside);
     store->notice_ = "The station's record store was damaged; it was set aside as \"" +
                      std::string(reinterpret_cast<const char*>(aside.u8string().c_str())) +
-                     "\" and a new one was started (" + std::to_string(rescued.records.size()) +
-                     " records recovered).";
+                     "\" and a new one was started (" + std::to_string(rescued.records.size()) + " records recovered).";
     opened = open_checked(file);
   }
   if (opened.db == nullptr) {
     return fail("open station records failed: " + (opened.error.empty() ? std::string("damaged") : opened.error));
   }
   store->db_ = opened.db;
+  { std::ofstream marker(open_marker(file), std::ios::binary); }
   if (Status schema = store->prepare_schema(); !schema) return fail("open station records failed: " + schema.error());
   if (!rescued.records.empty() || !rescued.runs.empty()) {
     (void)exec(store->db_, "BEGIN");  // a failure shows at COMMIT
     for (const Json& run : rescued.runs) {
-      Statement insert(store->db_, "INSERT OR IGNORE INTO runs (run_id, retry_of, station, started_at, finished_at, "
-                                   "product, image_digest, boards, succeeded, failed, unfinished) VALUES (" +
-                                       placeholders(11) + ")");
+      Statement insert(store->db_,
+                       "INSERT OR IGNORE INTO runs (run_id, retry_of, station, started_at, finished_at, "
+                       "product, image_digest, boards, succeeded, failed, unfinished) VALUES (" +
+                           placeholders(11) + ")");
       int i = 1;
       for (const char* column : kRunColumns) insert.bind(i++, run[column]);
       insert.step();
@@ -246,34 +267,42 @@ Result<std::unique_ptr<StationStore>> StationStore::open(const fs::path& file) {
   return store;
 }
 
-StationStore::~StationStore() { sqlite3_close(db_); }
+StationStore::~StationStore() {
+  // A store that showed damage keeps its mark, so the next start checks it whole.
+  if (!damage_seen_ && sqlite3_close(db_) == SQLITE_OK) {
+    std::error_code ignored;
+    fs::remove(open_marker(file_), ignored);  // closed cleanly: no full check next time
+  }
+}
 
 Status StationStore::prepare_schema() {
   std::string columns;
   for (const Column& column : kRecordColumns) {
     columns += std::string(column.name) + " " + sql_type(column.kind) + (column.nullable ? "" : " NOT NULL") + ", ";
   }
-  return exec(db_,
-              "CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY AUTOINCREMENT, " + columns +
-                  "sent INTEGER NOT NULL DEFAULT 0, UNIQUE (record_id));"
-                  "CREATE INDEX IF NOT EXISTS records_by_uid ON records (uid, seq);"
-                  "CREATE INDEX IF NOT EXISTS records_unsent ON records (seq) WHERE sent = 0;"
-                  "CREATE TABLE IF NOT EXISTS runs (seq INTEGER PRIMARY KEY AUTOINCREMENT, run_id TEXT NOT NULL UNIQUE, "
-                  "retry_of TEXT, station TEXT NOT NULL, started_at TEXT, finished_at TEXT, product TEXT, "
-                  "image_digest TEXT, boards INTEGER, succeeded INTEGER, failed INTEGER, unfinished INTEGER);");
+  return exec(
+      db_, "CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY AUTOINCREMENT, " + columns +
+               "sent INTEGER NOT NULL DEFAULT 0, UNIQUE (record_id));"
+               "CREATE INDEX IF NOT EXISTS records_by_uid ON records (uid, seq);"
+               "CREATE INDEX IF NOT EXISTS records_unsent ON records (seq) WHERE sent = 0;"
+               "CREATE TABLE IF NOT EXISTS runs (seq INTEGER PRIMARY KEY AUTOINCREMENT, run_id TEXT NOT NULL UNIQUE, "
+               "retry_of TEXT, station TEXT NOT NULL, started_at TEXT, finished_at TEXT, product TEXT, "
+               "image_digest TEXT, boards INTEGER, succeeded INTEGER, failed INTEGER, unfinished INTEGER);");
 }
 
 Status StationStore::add_run(const Json& run, const std::vector<Json>& records) {
   std::lock_guard lock(mutex_);
   if (Status begun = exec(db_, "BEGIN IMMEDIATE"); !begun) return fail("record run failed: " + begun.error());
   auto abandon = [&](const std::string& error) -> Status {
+    if (is_damage(sqlite3_errcode(db_))) damage_seen_ = true;
     (void)exec(db_, "ROLLBACK");  // the first error is the one to tell
     return fail("record run failed: " + error);
   };
   {
-    Statement insert(db_, "INSERT INTO runs (run_id, retry_of, station, started_at, finished_at, product, "
-                          "image_digest, boards, succeeded, failed, unfinished) VALUES (" +
-                              placeholders(11) + ")");
+    Statement insert(db_,
+                     "INSERT INTO runs (run_id, retry_of, station, started_at, finished_at, product, "
+                     "image_digest, boards, succeeded, failed, unfinished) VALUES (" +
+                         placeholders(11) + ")");
     if (!insert.ok()) return abandon(insert.error());
     int i = 1;
     for (const char* column : kRunColumns) insert.bind(i++, run.value(column, Json()));

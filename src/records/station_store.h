@@ -32,8 +32,8 @@ struct EarlierSuccess {
 class StationStore {
  public:
   // Opens the store at `file`, creating it and its folder when absent. A file that SQLite
-  // finds damaged is renamed aside (with its journal files), what can still be read from
-  // it is carried into a new store, and `notice()` says so.
+  // finds damaged (the whole file is checked after a session that did not close it) is renamed aside (with its journal
+  // files), what can still be read from it is carried into a new store, and `notice()` says so.
   static Result<std::unique_ptr<StationStore>> open(const std::filesystem::path& file);
   ~StationStore();
 
@@ -61,8 +61,13 @@ class StationStore {
   std::filesystem::path file_;
   std::string notice_;
   sqlite3* db_ = nullptr;
+  bool damage_seen_ = false;
   std::mutex mutex_;
 };
+
+// Beside the store while it is open: found at the next open, it means the last session
+// ended without closing the store, and the whole file is checked.
+inline constexpr const char* kOpenMarkerSuffix = ".open";
 
 // The store's file in the user's data folder: <data>/<identifier>/station_records.sqlite.
 Result<std::filesystem::path> station_store_path();

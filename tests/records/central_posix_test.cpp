@@ -88,12 +88,18 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
       {"server up",
        [&](StationStore& store, const std::string& connection, const std::string&) {
          add_runs(store, names("up", 9));
-         RecordSender sender(store, [&] { return SenderConnection{connection, {}}; }, nullptr, quick_options());
+         RecordSender sender(
+             store,
+             [&] {
+               return SenderConnection{connection, {}};
+             },
+             nullptr, quick_options());
          sender.wake();
          EXPECT_TRUE(eventually([&] { return *store.unsent_count() == 0; }));
          EXPECT_TRUE(sender.wait_until_up_to_date(std::chrono::seconds(30)));
-         EXPECT_EQ(sender.status(), (Json{{"state", "up_to_date"}, {"waiting", 0}, {"unreachable_since", nullptr},
-                                          {"last_error", nullptr}}));
+         EXPECT_EQ(
+             sender.status(),
+             (Json{{"state", "up_to_date"}, {"waiting", 0}, {"unreachable_since", nullptr}, {"last_error", nullptr}}));
          return names("up", 9);
        }},
       {"server down, then up",
@@ -103,7 +109,10 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
          std::vector<Json> statuses;
          std::mutex seen;
          RecordSender sender(
-             store, [&] { return SenderConnection{connection, {}}; },
+             store,
+             [&] {
+               return SenderConnection{connection, {}};
+             },
              [&](const Json& status) {
                std::lock_guard lock(seen);
                statuses.push_back(status);
@@ -136,12 +145,22 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
              stopped = true;
              return false;  // the sender ends here, as a killed process would
            };
-           RecordSender sender(store, [&] { return SenderConnection{connection, {}}; }, nullptr, stop_after_upload);
+           RecordSender sender(
+               store,
+               [&] {
+                 return SenderConnection{connection, {}};
+               },
+               nullptr, stop_after_upload);
            EXPECT_TRUE(eventually([&] { return stopped.load(); }));
          }
          EXPECT_EQ(server.sql("SELECT count(*) FROM burn_records", db), "6");
          EXPECT_EQ(*store.unsent_count(), 6);  // nothing marked
-         RecordSender again(store, [&] { return SenderConnection{connection, {}}; }, nullptr, quick_options());
+         RecordSender again(
+             store,
+             [&] {
+               return SenderConnection{connection, {}};
+             },
+             nullptr, quick_options());
          EXPECT_TRUE(eventually([&] { return *store.unsent_count() == 0; }));
          return names("k", 6);
        }},
@@ -153,7 +172,12 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
          EXPECT_TRUE((*central)->insert({record("twice0")}).ok());
          EXPECT_TRUE((*central)->insert({record("twice0"), record("twice1")}).ok());
          add_runs(store, {"twice1", "twice2"});
-         RecordSender sender(store, [&] { return SenderConnection{connection, {}}; }, nullptr, quick_options());
+         RecordSender sender(
+             store,
+             [&] {
+               return SenderConnection{connection, {}};
+             },
+             nullptr, quick_options());
          EXPECT_TRUE(eventually([&] { return *store.unsent_count() == 0; }));
          return names("twice", 3);
        }},
@@ -165,7 +189,12 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
          {
            auto store = StationStore::open(file);
            add_runs(**store, names("sent", 4));
-           RecordSender sender(**store, [&] { return SenderConnection{connection, {}}; }, nullptr, quick_options());
+           RecordSender sender(
+               **store,
+               [&] {
+                 return SenderConnection{connection, {}};
+               },
+               nullptr, quick_options());
            EXPECT_TRUE(eventually([&] { return *(*store)->unsent_count() == 0; }));
          }
          {
@@ -183,7 +212,12 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
          EXPECT_TRUE(store.ok());
          EXPECT_NE((*store)->notice().find("damaged"), std::string::npos);
          add_runs(**store, {"fresh0"});
-         RecordSender sender(**store, [&] { return SenderConnection{connection, {}}; }, nullptr, quick_options());
+         RecordSender sender(
+             **store,
+             [&] {
+               return SenderConnection{connection, {}};
+             },
+             nullptr, quick_options());
          EXPECT_TRUE(eventually([&] { return *(*store)->unsent_count() == 0; }));
          // What was sent stays on the server; the new store's records follow.
          std::vector<std::string> ids = names("sent", 4);
@@ -243,6 +277,19 @@ TEST(CentralDatabase, RecordsComeBackAsTheyWentInWithTheirTimesInLocalForm) {
   auto version = (*central)->server_version();
   ASSERT_TRUE(version.ok());
   EXPECT_EQ(version->rfind("PostgreSQL", 0), 0u) << *version;
+}
+
+}  // namespace
+}  // namespace quarn::records
+
+namespace quarn::records {
+namespace {
+
+// IT creates the table from docs/records.sql: it must be what the sender would create.
+TEST(CentralDatabase, DocumentedSchemaIsTheOneTheSenderCreates) {
+  const std::string documented =
+      testing::read_file(std::filesystem::path(QUARN_FIXTURES_DIR) / ".." / ".." / "docs" / "records.sql");
+  EXPECT_NE(documented.find(burn_records_schema_sql()), std::string::npos);
 }
 
 }  // namespace

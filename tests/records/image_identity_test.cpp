@@ -37,8 +37,8 @@ TEST(ImageIdentity, ManifestListsEveryFileSortedByRelativePath) {
   dir.write("b.img", "bbb");
   dir.write("a/z.bin", "zz");
   dir.write("a.txt", "");
-  dir.write("A/upper.img", "U");
-  const std::string manifest = "A/upper.img\t1\t" + sha256_hex("U") + "\n" +  //
+  dir.write("Z/upper.img", "U");                                              // byte order: before the lower-case names
+  const std::string manifest = "Z/upper.img\t1\t" + sha256_hex("U") + "\n" +  //
                                "a.txt\t0\t" + sha256_hex("") + "\n" +         //
                                "a/z.bin\t2\t" + sha256_hex("zz") + "\n" +     //
                                "b.img\t3\t" + sha256_hex("bbb") + "\n";
@@ -70,7 +70,8 @@ TEST(ImageIdentity, ComputedInTheBackgroundThenCachedUntilAFileChanges) {
   EXPECT_EQ(done["digest"], *image_digest(dir.path()));
   EXPECT_TRUE(done["error"].is_null());
   // The job's last event is the final object. (Allow the emitting thread to finish.)
-  for (int i = 0; i < 100 && (emitter->taken().empty() || emitter->taken().back().second["state"] == "computing"); ++i) {
+  for (int i = 0; i < 100 && (emitter->taken().empty() || emitter->taken().back().second["state"] == "computing");
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_FALSE(emitter->taken().empty());

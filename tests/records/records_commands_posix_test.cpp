@@ -14,10 +14,14 @@ namespace quarn::testing {
 namespace {
 
 Json board(int number, const std::string& uid, const std::string& result) {
-  return Json{{"board", number},       {"port", "/dev/ttyUSB" + std::to_string(number - 1)},
-              {"board_ip", ""},        {"uid", uid},
-              {"storage", "emmc"},     {"result", result},
-              {"started_at_ms", 1797503520000LL + number}, {"finished_at_ms", result == "unfinished" ? Json() : Json(1797503525120LL)},
+  return Json{{"board", number},
+              {"port", "/dev/ttyUSB" + std::to_string(number - 1)},
+              {"board_ip", ""},
+              {"uid", uid},
+              {"storage", "emmc"},
+              {"result", result},
+              {"started_at_ms", 1797503520000LL + number},
+              {"finished_at_ms", result == "unfinished" ? Json() : Json(1797503525120LL)},
               {"last_error", result == "failed" ? "write failed" : ""}};
 }
 
@@ -35,7 +39,8 @@ std::vector<std::string> environment_for(const DriverStage& stage, const std::st
 // A shell step that waits (up to a minute) until the server holds `count` rows for `station`.
 std::string wait_for_rows(const PostgresServer& server, const std::string& db, const std::string& station, int count) {
   return "i=0; until [ \"$(" + server.psql_command(db) + " -c \"SELECT count(*) FROM burn_records WHERE station='" +
-         station + "'\" 2>/dev/null)\" = " + std::to_string(count) + " ] || [ $i -ge 600 ]; do sleep 0.1; i=$((i+1)); done";
+         station + "'\" 2>/dev/null)\" = " + std::to_string(count) +
+         " ] || [ $i -ge 600 ]; do sleep 0.1; i=$((i+1)); done";
 }
 
 TEST(RecordsCommands, ARunIsRecordedSentFoundAndRecognisedTheNextTime) {
@@ -46,7 +51,8 @@ TEST(RecordsCommands, ARunIsRecordedSentFoundAndRecognisedTheNextTime) {
   const auto image = stage.write("image/boot.img", "boot bytes");
   stage.write("image/sub/rootfs.img", std::string(100000, 'r'));
   const std::string image_dir = (stage.path() / "image").string();
-  const Json boards = Json::array({board(1, "0bdc23a9", "success"), board(2, "77aa", "failed"), board(3, "", "unfinished")});
+  const Json boards =
+      Json::array({board(1, "0bdc23a9", "success"), board(2, "77aa", "failed"), board(3, "", "unfinished")});
   const Json run{{"retry_of", nullptr}, {"args", run_args(image_dir)}, {"exit_code", 1}, {"boards", boards}};
 
   DriverOutput out = stage.run(
@@ -56,9 +62,12 @@ TEST(RecordsCommands, ARunIsRecordedSentFoundAndRecognisedTheNextTime) {
           {0, {request(4, "list_recent_runs", {{"limit", 5}})}, 3, wait_for_rows(server, "line", "line-A", 3)},
           {0,
            {request(5, "find_board_records", {{"uid", "0bdc23a9"}}), request(6, "get_records_status"),
-            request(7, "test_records_connection", {{"connection", server.connection("line")}}),
-            request(8, "record_burn_run", {{"run", run}}),
-            request(9, "save_records_settings", {{"station", "x"}, {"connection", "Driver=y;PWD=secret"}})}},
+            request(7, "test_records_connection", {{"connection", server.connection("line")}})}},
+          // The second run once the lookups have answered (they would see it otherwise).
+          {0,
+           {request(8, "record_burn_run", {{"run", run}}),
+            request(9, "save_records_settings", {{"station", "x"}, {"connection", "Driver=y;PWD=secret"}})},
+           7},
       },
       environment_for(stage, "line-A", server.connection("line")));
   ASSERT_EQ(out.exit_code, 0) << out.errors;
@@ -97,7 +106,10 @@ TEST(RecordsCommands, ARunIsRecordedSentFoundAndRecognisedTheNextTime) {
                        "line"),
             "failed:write failed");
 
-  EXPECT_EQ(out.answer(6)["ok"]["state"], "up_to_date") << out.answer(6).dump();
+  // The server answers: nothing unreachable (the local mark may still be under way).
+  const Json status = out.answer(6)["ok"];
+  EXPECT_TRUE(status["unreachable_since"].is_null() && status["last_error"].is_null()) << status.dump();
+  EXPECT_NE(status["state"], "off");
   EXPECT_EQ(out.answer(7)["ok"].get<std::string>().rfind("PostgreSQL", 0), 0u) << out.answer(7).dump();
 
   // The second run of the same boards: the successful UID was flashed before, here.

@@ -24,12 +24,9 @@ TEST(RecordTime, ParsesOffsetsAndRefusesTextsWithout) {
     std::optional<std::int64_t> ms;
   };
   const Case cases[] = {
-      {"1970-01-01T00:00:00Z", 0},
-      {"1970-01-01T08:00:00.5+08:00", 500},
-      {"1969-12-31T19:00:00.000-05:00", 0},
-      {"2026-12-17 10:32:05.120Z", 1797503525120},
-      {"2026-12-17T02:32:05", std::nullopt},
-      {"yesterday", std::nullopt},
+      {"1970-01-01T00:00:00Z", 0},           {"1970-01-01T08:00:00.5+08:00", 500},
+      {"1969-12-31T19:00:00.000-05:00", 0},  {"2026-12-17 10:32:05.120Z", 1797503525120},
+      {"2026-12-17T02:32:05", std::nullopt}, {"yesterday", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_iso(c.text), c.ms) << c.text;
 }
@@ -42,7 +39,8 @@ TEST(ConnectionText, PasswordsAreFoundAndHidden) {
   };
   const Case cases[] = {
       {"DSN=line1", false, "DSN=line1"},
-      {"Driver={PostgreSQL Unicode};Server=db;PWD=secret;Uid=a", true, "Driver={PostgreSQL Unicode};Server=db;PWD=***;Uid=a"},
+      {"Driver={PostgreSQL Unicode};Server=db;PWD=secret;Uid=a", true,
+       "Driver={PostgreSQL Unicode};Server=db;PWD=***;Uid=a"},
       {"server=db; password = {se;}}cret} ;uid=a", true, "server=db; password =***;uid=a"},
       {"Driver=x;Uid=pwd", false, "Driver=x;Uid=pwd"},
       {"line-dsn", false, "line-dsn"},

@@ -21,7 +21,8 @@ std::vector<Vector> known_vectors() {
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrst"
+       "u",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
@@ -56,7 +57,8 @@ TEST(Sha256, PiecesInAnySizesGiveTheWholeDigest) {
   const std::string whole = sha256_hex(data);
   for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 127u, 1000u}) {
     Sha256 hash;
-    for (std::size_t at = 0; at < data.size(); at += piece) hash.update(data.data() + at, std::min(piece, data.size() - at));
+    for (std::size_t at = 0; at < data.size(); at += piece)
+      hash.update(data.data() + at, std::min(piece, data.size() - at));
     EXPECT_EQ(to_hex(hash.finish()), whole) << "pieces of " << piece;
   }
 }

@@ -12,7 +12,8 @@ namespace {
 
 using testing::TempDir;
 
-Json record(const std::string& id, const std::string& uid, const std::string& result, const std::string& station = "s1") {
+Json record(const std::string& id, const std::string& uid, const std::string& result,
+            const std::string& station = "s1") {
   Json r = Json::object();
   for (const Column& column : kRecordColumns) r[std::string(column.name)] = column.nullable ? Json() : Json("");
   r["record_id"] = id;
@@ -27,8 +28,8 @@ Json record(const std::string& id, const std::string& uid, const std::string& re
 }
 
 Json run(const std::string& id) {
-  return Json{{"run_id", id}, {"retry_of", nullptr}, {"station", "s1"}, {"product", "K2"}, {"boards", 1},
-              {"succeeded", 1}, {"failed", 0},       {"unfinished", 0}};
+  return Json{{"run_id", id}, {"retry_of", nullptr}, {"station", "s1"}, {"product", "K2"},
+              {"boards", 1},  {"succeeded", 1},      {"failed", 0},     {"unfinished", 0}};
 }
 
 std::unique_ptr<StationStore> open_store(const std::filesystem::path& file) {
@@ -147,6 +148,8 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
     std::filesystem::remove(file.string() + "-wal", ignored);
     std::filesystem::remove(file.string() + "-shm", ignored);
     c.damage(file);
+    // As after a session that ended without closing the store: the whole file is checked.
+    if (c.with_records) testing::write_file(file.string() + kOpenMarkerSuffix, "");
 
     auto store = StationStore::open(file);
     ASSERT_TRUE(store.ok()) << store.error();

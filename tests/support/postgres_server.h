@@ -38,11 +38,12 @@ class PostgresServer {
 
   // Starts the server again on the same port (after `stop`).
   bool start() {
-    running_ = run_or_note(as_server_user(
-        bin("pg_ctl") + " -w -t 60 -s -D " + sh_quote(data_.string()) + " -l " + sh_quote((data_ / "log").string()) +
-        " -o " + sh_quote("-p " + std::to_string(port_) + " -c listen_addresses=127.0.0.1 -c fsync=off " +
-                          "-c unix_socket_directories=" + data_.string()) +
-        " start"));
+    running_ = run_or_note(
+        as_server_user(bin("pg_ctl") + " -w -t 60 -s -D " + sh_quote(data_.string()) + " -l " +
+                       sh_quote((data_ / "log").string()) + " -o " +
+                       sh_quote("-p " + std::to_string(port_) + " -c listen_addresses=127.0.0.1 -c fsync=off " +
+                                "-c unix_socket_directories=" + data_.string()) +
+                       " start"));
     return running_;
   }
   void stop() {
