@@ -63,6 +63,9 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !define MUI_COMPONENTSPAGE_SMALLDESC
 ; The licence page shows notices to read, not terms to accept.
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_PAGE_HEADER_TEXT "$(NoticesTitle)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(NoticesSubtitle)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(NoticesBottom)"
 
 Var WebView2Version
 Var RemoveUserData
@@ -88,6 +91,12 @@ UninstPage custom un.UserDataPage un.UserDataPageLeave
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
+LangString NoticesTitle ${LANG_ENGLISH} "Licence notices"
+LangString NoticesTitle ${LANG_SIMPCHINESE} "许可声明"
+LangString NoticesSubtitle ${LANG_ENGLISH} "The software that comes with quarn-gui, and its licences."
+LangString NoticesSubtitle ${LANG_SIMPCHINESE} "quarn-gui 随附的软件及其许可。"
+LangString NoticesBottom ${LANG_ENGLISH} "These notices are installed with quarn-gui (WebView2Loader.LICENSE.txt, THIRD-PARTY-NOTICES.txt). Click Next to continue."
+LangString NoticesBottom ${LANG_SIMPCHINESE} "这些声明将随 quarn-gui 一同安装（WebView2Loader.LICENSE.txt、THIRD-PARTY-NOTICES.txt）。单击“下一步”继续。"
 LangString DemoToolName ${LANG_ENGLISH} "Demonstration tool (flashes nothing)"
 LangString DemoToolName ${LANG_SIMPCHINESE} "演示工具（不烧录任何内容）"
 LangString AppName ${LANG_ENGLISH} "quarn-gui (required)"
@@ -150,9 +159,9 @@ Function WebView2Page
   !insertmacro MUI_HEADER_TEXT "$(WebView2Title)" "$(WebView2Subtitle)"
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateLabel} 0 0 100% 60% "$(WebView2Missing)"
+  ${NSD_CreateLabel} 0 0 100% 44u "$(WebView2Missing)"
   Pop $0
-  ${NSD_CreateLink} 0 62% 100% 12u "${WEBVIEW2_DOWNLOAD}"
+  ${NSD_CreateLink} 0 48u 100% 12u "${WEBVIEW2_DOWNLOAD}"
   Pop $0
   ${NSD_OnClick} $0 OpenWebView2Download
   nsDialogs::Show
