@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <system_error>
 
 #include "host/webview2/webview2_sdk.h"
 
@@ -16,9 +17,20 @@ bool attached(DWORD which) {
 
 }  // namespace
 
+void set_aside_log_larger_than(const std::filesystem::path& log, const std::filesystem::path& previous,
+                               std::uintmax_t limit) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(log, error);
+  if (error || size <= limit) return;
+  std::filesystem::remove(previous, error);
+  std::filesystem::rename(log, previous, error);
+}
+
 void keep_output_in_log_when_detached(const std::filesystem::path& folder) {
   if (attached(STD_OUTPUT_HANDLE) || attached(STD_ERROR_HANDLE)) return;
   std::filesystem::path log = folder / "quarn-gui.log";
+  // The runner copies every line of every run here.
+  set_aside_log_larger_than(log, folder / "quarn-gui.previous.log", 16 * 1024 * 1024);
   if (!_wfreopen(log.c_str(), L"ab", stdout)) return;
   _wfreopen(log.c_str(), L"ab", stderr);
   std::setvbuf(stdout, nullptr, _IOLBF, 4096);
