@@ -56,7 +56,8 @@ set(CPACK_DEBIAN_APP_PACKAGE_NAME quarn-gui)
 # Hei covers every character of both catalogues (tools/fonts/catalogue-coverage.js, checked by
 # scripts/test.d/package) at a tenth of the size of the Noto CJK fonts.
 set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS fonts-wqy-microhei)
-set(CPACK_DEBIAN_APP_PACKAGE_SUGGESTS quarn-gui-simulator)
+# The central board records go through ODBC; PostgreSQL's driver is what a line's database needs.
+set(CPACK_DEBIAN_APP_PACKAGE_SUGGESTS "quarn-gui-simulator, odbc-postgresql")
 set(CPACK_COMPONENT_APP_DESCRIPTION "burn firmware onto development boards
 quarn-gui drives the quarn command-line flashing tool to burn firmware onto
 one to eight development boards at once. It offers the products, link types
