@@ -11,10 +11,14 @@
 // window's start (spawn to first contentful paint, and to the burn page drawn) and memory
 // against the bare page; the records (image identity against sha256sum of the same files,
 // an outage backlog drained into a PostgreSQL server against a plain batched insert of the
-// same rows through the same driver, UID lookups among a million records).
+// same rows through the same driver, UID lookups among a million records); the frames row
+// again in the application, plain and while the records work (image folders hashed by
+// get_image_identity one after another through the stream, and a finished run of 8 boards
+// recorded by record_burn_run during it), the plain run as the anchor.
 // --quick runs every row small and once, to keep the benchmark working; it asserts no time,
 // only that every line arrived. --only runs some of the rows: a comma-separated list of
-// relay, start, frames, lag, flood, records (start and frames also give the memory rows).
+// relay, start, frames, lag, flood, records, recording (start and frames also give the
+// memory rows).
 //
 // Needs: build/stage (scripts/build), build/bench (bench/CMakeLists.txt), a DISPLAY.
 'use strict';
@@ -35,14 +39,16 @@ const MONITOR = fs.readFileSync(path.join(__dirname, 'monitor.js'), 'utf8');
 const argv = process.argv.slice(2);
 const quick = argv.includes('--quick');
 const jsonFile = argv.includes('--json') ? argv[argv.indexOf('--json') + 1] : null;
-const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records'];
+const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records', 'recording'];
 const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1].split(',') : ROWS;
 for (const name of only) if (!ROWS.includes(name)) throw new Error(`--only: no row ${name} (rows: ${ROWS.join(', ')})`);
 const wanted = (name) => only.includes(name);
 
 const SIZES = quick
-  ? { relayLines: 20000, repeats: 1, starts: 1, frames: [2000, 8, 2], lag: [20000, 8, 1], flood: 20000 }
-  : { relayLines: 1000000, repeats: 3, starts: 3, frames: [2000, 8, 10], lag: [20000, 8, 8], flood: 200000 };
+  ? { relayLines: 20000, repeats: 1, starts: 1, frames: [2000, 8, 2], lag: [20000, 8, 1], flood: 20000, image: [4, 2, 3] }
+  : { relayLines: 1000000, repeats: 3, starts: 3, frames: [2000, 8, 10], lag: [20000, 8, 8], flood: 200000, image: [8, 64, 40] };
+// image: the folders hashed one after another during the recording row: [files, MiB each,
+// at most this many folders].
 // A run whose tool was ended from outside (the stop command of another test on this
 // machine: exit code -1) is repeated up to this many times.
 const ATTEMPTS = 5;
@@ -365,17 +371,23 @@ const AWAIT_RESULT = `
   const check = () => (window.__benchResult ? done(window.__benchResult) : setTimeout(check, 250));
   check();`;
 
-async function appStream(app, toolArgs, withMemory) {
+// `alongside` (optional): `before()` runs just before run_quarn is sent (what the page is to
+// do during the stream, it schedules there: the driver runs one script at a time, and the
+// stream's own script waits to its end), `after()` once the run has answered; what after()
+// resolves goes into the result as `alongside`.
+async function appStream(app, toolArgs, withMemory, alongside = null) {
   for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
     // Started from the progress window itself: switching windows raises the other one,
     // and a window that is covered draws no frames.
     await app.switchToLabel('burn_logs');
     await app.driver.executeAsyncScript(ARM, MONITOR);
+    if (alongside) await alongside.before();
     const run = await app.fire({ kind: 'invoke', cmd: 'run_quarn', args: { args: toolArgs } });
     const result = await app.driver.executeAsyncScript(AWAIT_RESULT);
     if (withMemory) result.pss = pss(app.pid());
     // run_quarn answers after its last line: the next run starts after that.
     await waitFor(() => app.answerOf(run), 60000, 'the answer of run_quarn');
+    if (alongside) result.alongside = await alongside.after();
     if (result.exit !== -1) return result;
     log('window: the tool was ended from outside (exit -1), run discarded');
   }
@@ -403,6 +415,168 @@ function toolArgs([rate, boards, seconds]) {
   return ['--rate', String(rate), '--boards', String(boards), '--duration', String(seconds)];
 }
 
+// ---- the live path while the records work ---------------------------------------------
+
+/** A folder of `files` files of `mib` MiB each (distinct bytes per file). */
+function imageFolder(files, mib) {
+  const dir = tempDir('image');
+  const chunk = Buffer.alloc(1024 * 1024);
+  for (let i = 0; i < files; i++) {
+    const fd = fs.openSync(path.join(dir, `part-${i}.img`), 'w');
+    for (let m = 0; m < mib; m++) {
+      chunk.fill(`${i}:${m}:`);
+      fs.writeSync(fd, chunk);
+    }
+    fs.closeSync(fd);
+  }
+  return dir;
+}
+
+/** A finished run of 8 boards with its image in `imageDir`, as the burn page records one. */
+function finishedRun(imageDir, runArgs) {
+  const now = Date.now();
+  return {
+    retry_of: null,
+    args: ['-p', 'bench-board', '-l', 'ethernet', '-d', 'normal', '-i', imageDir, ...runArgs],
+    exit_code: 0,
+    boards: Array.from({ length: 8 }, (_, i) => ({
+      board: i + 1,
+      port: `/dev/ttyUSB${i}`,
+      board_ip: `192.168.8.${10 + i}`,
+      uid: `BENCH-${now}-${i}`,
+      storage: 'emmc',
+      result: i === 7 ? 'failed' : 'success',
+      started_at_ms: now - 60000,
+      finished_at_ms: now - 1000 + i,
+      last_error: i === 7 ? 'bench: board 8 failed' : null,
+    })),
+  };
+}
+
+// The records' work during a stream, done by the progress window's page itself (the driver
+// runs one script at a time, and the stream's own script waits to its end). From the first
+// line drawn on: get_image_identity of one folder after another, each sent when the
+// `image_identity` event of the one before says it is ready, until the stream has ended
+// (so hashing goes on through the stream); one second after the first line,
+// record_burn_run of a finished run whose image is the first folder (it waits for that
+// identity, as after a real run, then writes the records).
+const RECORDS_WORK = `
+  const done = arguments[arguments.length - 1];
+  const [dirs, run] = arguments;
+  const w = (window.__benchRecords = { hashed: [], hashingMs: 0, recordedAfterMs: null, errors: [] });
+  const host = window.__quarnHost;
+  const post = (message) => window.webkit.messageHandlers.quarn.postMessage(message);
+  const invoke = (cmd, args) => post({ kind: 'invoke', cmd, args }).then((text) => JSON.parse(text));
+  const fault = (e) => w.errors.push(String(e && e.message !== undefined ? e.message : e));
+  let first = 0;
+  let next = 0;
+  let sent = 0;
+  const hashNext = () => {
+    if (next >= dirs.length || window.__benchResult) return;
+    const dir = dirs[next++];
+    sent = performance.now();
+    w.pending = dir;
+    invoke('get_image_identity', { dirPath: dir }).then((a) => {
+      if (a.state !== 'computing') fault(dir + ': answered ' + a.state + ', not computing (a cached identity)');
+    }, fault);
+  };
+  if (!host.__benchRecordsHooked) {
+    const deliver = host.deliver.bind(host);
+    host.deliver = (name, payload) => {
+      if (name === 'image_identity') window.__benchRecords.seen(typeof payload === 'string' ? JSON.parse(payload) : payload);
+      return deliver(name, payload);
+    };
+    host.__benchRecordsHooked = true;
+  }
+  w.seen = (identity) => {
+    if (identity.dir_path !== w.pending || (identity.state !== 'ready' && identity.state !== 'failed')) return;
+    if (identity.state === 'failed') fault(identity.dir_path + ': ' + identity.error);
+    const now = performance.now();
+    w.hashed.push({ ms: Math.round(now - sent), bytes: identity.total_bytes });
+    w.hashingMs = Math.round(now - first);
+    w.pending = null;
+    hashNext();
+  };
+  const area = () => document.querySelector('.logs-area');
+  const waitFirst = () => {
+    if (!(Number(area().dataset.total) > 0)) return setTimeout(waitFirst, 5);
+    first = performance.now();
+    hashNext();
+    setTimeout(() => {
+      const asked = performance.now();
+      invoke('record_burn_run', { run }).then(() => { w.recordedAfterMs = Math.round(performance.now() - asked); }, fault);
+    }, 1000);
+  };
+  const listening = window.__benchRecordsListening
+    ? Promise.resolve()
+    : post({ kind: 'host', op: 'event.listen', args: { event: 'image_identity' } });
+  window.__benchRecordsListening = true;
+  listening.then(() => { waitFirst(); done(null); }, (e) => done(String(e && e.message)));`;
+
+/**
+ * The frames run twice in the same application, alternately: plain, then while the records
+ * work (RECORDS_WORK: image folders hashed one after another through the stream, a finished
+ * run of 8 boards recorded one second into it).
+ */
+async function recordingRows(app) {
+  const args = toolArgs(SIZES.frames);
+  const [files, mib, folders] = SIZES.image;
+  const source = imageFolder(files, mib);
+  const plain = [];
+  const busy = [];
+  try {
+    for (let i = 0; i < SIZES.repeats; i++) {
+      plain.push(await appStream(app, args, false));
+      const dirs = [];
+      try {
+        busy.push(
+          await appStream(app, args, false, {
+            before: async () => {
+              // Folders of their own for every run (hard links: the same bytes, new paths),
+              // so every identity is computed, not answered from the cache.
+              const these = [];
+              for (let k = 0; k < folders; k++) {
+                const dir = tempDir('image-run');
+                for (const name of fs.readdirSync(source)) fs.linkSync(path.join(source, name), path.join(dir, name));
+                these.push(dir);
+              }
+              dirs.push(...these);
+              const error = await app.driver.executeAsyncScript(RECORDS_WORK, these, finishedRun(these[0], args));
+              if (error) throw new Error(`records work: ${error}`);
+            },
+            after: async () => {
+              const w = await waitFor(
+                () => app.driver.executeScript('const w = window.__benchRecords; return w.errors.length || (w.recordedAfterMs !== null && !w.pending) ? w : null;'),
+                600000,
+                'the records work to end',
+              );
+              if (w.errors.length) throw new Error(`records work: ${w.errors.join('; ')}`);
+              return { recordedAfterMs: w.recordedAfterMs, hashingMs: w.hashingMs, folders: w.hashed.length, mib: w.hashed.reduce((a, h) => a + h.bytes, 0) / 1048576 };
+            },
+          }),
+        );
+      } finally {
+        for (const d of dirs) fs.rmSync(d, { recursive: true, force: true });
+      }
+      const [p, b] = [plain[i], busy[i]];
+      const a = b.alongside;
+      log(`recording ${i + 1}/${SIZES.repeats}: plain p50 ${p.p50} p95 ${p.p95} gap ${p.maxGap} ms; with the records p50 ${b.p50} p95 ${b.p95} gap ${b.maxGap} ms; ${a.folders} folders (${a.mib} MiB) hashed in ${a.hashingMs} ms of a ${b.streamMs} ms stream, the run recorded ${a.recordedAfterMs} ms after it was sent (load ${load()})`);
+    }
+  } finally {
+    fs.rmSync(source, { recursive: true, force: true });
+  }
+  const mid = (runs, key) => median(runs.map((r) => r[key]));
+  const summary = (runs) => ({ p50: mid(runs, 'p50'), p95: mid(runs, 'p95'), maxGap: mid(runs, 'maxGap'), lagMs: mid(runs, 'lagMs'), streamMs: mid(runs, 'streamMs') });
+  const along = (key) => median(busy.map((r) => r.alongside[key]));
+  return {
+    plain: summary(plain),
+    busy: { ...summary(busy), recordedAfterMs: along('recordedAfterMs'), hashingMs: along('hashingMs'), hashedMiB: along('mib') },
+    folderMiB: files * mib,
+    runs: { plain, busy },
+    load: load(),
+  };
+}
+
 async function windowRows() {
   const stage = benchStage();
   const rows = {};
@@ -423,7 +597,7 @@ async function windowRows() {
       ['flood', floodArgs, false],
     ].filter(([name]) => wanted(name));
     for (const [name, args] of runs) rows[name] = { bare: await bareStream(args, name === 'frames') };
-    if (runs.length === 0) return rows;
+    if (runs.length === 0 && !wanted('recording')) return rows;
     const app = await startApp({ stage, timeoutMs: 120000 });
     try {
       await app.driver.manage().setTimeouts({ script: 900000 });
@@ -434,6 +608,7 @@ async function windowRows() {
         log(`${name}: bare ${JSON.stringify(rows[name].bare)}`);
         log(`${name}: application ${JSON.stringify(rows[name].app)} (load ${load()})`);
       }
+      if (wanted('recording')) rows.recording = await recordingRows(app);
     } finally {
       await app.stop();
     }
@@ -472,7 +647,8 @@ function table(relay, win, rec) {
   const lines = [];
   const rows = [];
   const faults = [];
-  const row = (measure, anchor, now, ratio, goal, met) => rows.push([measure, anchor, now, ratio, goal, met ? 'yes' : 'NO']);
+  // met: null for a row that only prints its figures.
+  const row = (measure, anchor, now, ratio, goal, met) => rows.push([measure, anchor, now, ratio, goal, met === null ? '' : met ? 'yes' : 'NO']);
   if (relay) {
     const r = relay.relayMs / relay.pipeMs;
     row(`relay, ${relay.lines.toLocaleString('en')} lines of 66 bytes`, `pipe ${sec(relay.pipeMs)}; reader ${sec(relay.readerMs)}`,
@@ -521,6 +697,21 @@ function table(relay, win, rec) {
       row('memory at start (PSS: application and web processes)', `${mib(mb.total)} (web ${mib(web(mb))})`, `${mib(ma.total)} (web ${mib(web(ma))})`, times(ma.total / mb.total), '≤ 1.2× bare', ma.total <= 1.2 * mb.total);
     }
     if (f) row(`  after the frames run, progress window open`, mib(f.bare.pss.total), mib(f.app.pss.total), times(f.app.pss.total / f.bare.pss.total), '', true);
+    const r = win.recording;
+    if (r) {
+      const expected = SIZES.frames[0] * SIZES.frames[2] + 1;
+      for (const run of [...r.runs.plain, ...r.runs.busy]) {
+        if (run.kept !== expected) faults.push(`recording: the application kept ${run.kept} of ${expected} lines`);
+      }
+      const { plain: p, busy: b } = r;
+      row(`frames at ${SIZES.frames[0].toLocaleString('en')} lines/s while image folders are hashed and a run of 8 boards is recorded, p50`,
+        `plain ${ms(p.p50)}`, ms(b.p50), times(b.p50 / p.p50), '≈ 1× plain', null);
+      row('  same, p95', `plain ${ms(p.p95)}`, ms(b.p95), times(b.p95 / p.p95), '≈ 1× plain', null);
+      row('  same, longest frame gap', `plain ${ms(p.maxGap)}`, ms(b.maxGap), times(b.maxGap / Math.max(1, p.maxGap)), '≈ 1× plain', null);
+      row('  same, lag of the last line', `plain ${ms(p.lagMs)}`, ms(b.lagMs), `${b.lagMs >= p.lagMs ? '+' : '−'}${ms(Math.abs(b.lagMs - p.lagMs))}`, '≈ plain', null);
+      row(`  hashed (folders of ${r.folderMiB} MiB), for; the stream; the run recorded after`, '',
+        `${Math.round(b.hashedMiB).toLocaleString('en')} MiB, ${sec(b.hashingMs)}; ${sec(b.streamMs)}; ${sec(b.recordedAfterMs)}`, '', '', null);
+    }
   }
   if (rec) {
     const h = rec.hashing;
@@ -550,7 +741,7 @@ async function main() {
   const started = new Date();
   const loadBefore = load();
   const relay = wanted('relay') ? await relayRow() : null;
-  const win = ['start', 'frames', 'lag', 'flood'].some(wanted) ? await windowRows() : null;
+  const win = ['start', 'frames', 'lag', 'flood', 'recording'].some(wanted) ? await windowRows() : null;
   const rec = wanted('records') ? await recordsRow() : null;
   const { text, faults } = table(relay, win, rec);
   console.log(`quarn-gui benchmark${quick ? ' (quick: small runs, once)' : ''}, ${started.toISOString().slice(0, 16).replace('T', ' ')} UTC`);
