@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread_priority.h"
 #include "records/sha256.h"
 
 namespace quarn::records {
@@ -216,7 +217,10 @@ std::shared_ptr<ImageIdentities::Job> ImageIdentities::find_or_start(const std::
   if (emitter) job->emitters.push_back(emitter);
   jobs_[dir_path] = job;
   answer = job->snapshot();
-  std::thread([job] { job->compute(); }).detach();
+  std::thread([job] {
+    platform::run_current_thread_in_background();
+    job->compute();
+  }).detach();
   return job;
 }
 
