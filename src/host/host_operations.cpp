@@ -80,22 +80,15 @@ DialogDone answer_dialog(HostCall& call, bool list) {
 
 // Dialogs open from a later turn of the event loop, never inside the page's message (a
 // modal loop inside a WebView2 event handler is not supported).
-void show_open_dialog_soon(HostCall& call, OpenDialogOptions options, DialogDone done) {
+template <typename Options>
+void show_dialog_soon(HostCall& call, Options options, DialogDone done,
+                      void (Engine::*show)(WindowId, const Options&, DialogDone)) {
   WindowId parent = call.caller;
-  call.core.engine().post(
-      [core = call.core.weak_from_this(), parent, options = std::move(options), done = std::move(done)]() mutable {
-        auto alive = core.lock();
-        if (alive && alive->find_window(parent)) alive->engine().show_open_dialog(parent, options, std::move(done));
-      });
-}
-
-void show_save_dialog_soon(HostCall& call, SaveDialogOptions options, DialogDone done) {
-  WindowId parent = call.caller;
-  call.core.engine().post(
-      [core = call.core.weak_from_this(), parent, options = std::move(options), done = std::move(done)]() mutable {
-        auto alive = core.lock();
-        if (alive && alive->find_window(parent)) alive->engine().show_save_dialog(parent, options, std::move(done));
-      });
+  call.core.engine().post([core = call.core.weak_from_this(), parent, options = std::move(options),
+                           done = std::move(done), show]() mutable {
+    auto alive = core.lock();
+    if (alive && alive->find_window(parent)) (alive->engine().*show)(parent, options, std::move(done));
+  });
 }
 
 void open_dialog(HostCall& call) {
@@ -113,7 +106,7 @@ void open_dialog(HostCall& call) {
   if (!filters) return;
   options.filters = dialog_filters(*filters);
   DialogDone done = answer_dialog(call, options.multiple);
-  show_open_dialog_soon(call, std::move(options), std::move(done));
+  show_dialog_soon(call, std::move(options), std::move(done), &Engine::show_open_dialog);
 }
 
 void save_dialog(HostCall& call) {
@@ -127,7 +120,7 @@ void save_dialog(HostCall& call) {
   options.filters = dialog_filters(*filters);
   options.default_extension = default_extension(options.filters);
   DialogDone done = answer_dialog(call, false);
-  show_save_dialog_soon(call, std::move(options), std::move(done));
+  show_dialog_soon(call, std::move(options), std::move(done), &Engine::show_save_dialog);
 }
 
 void show_notification(HostCall& call) {
