@@ -12,6 +12,7 @@
 #include "records/record_columns.h"
 #include "records/record_sender.h"
 #include "records/record_time.h"
+#include "records/sample_record.h"
 #include "records/station_store.h"
 #include "support/bridge_driver.h"
 #include "support/postgres_server.h"
@@ -24,17 +25,8 @@ using testing::PostgresServer;
 using testing::TempDir;
 
 Json record(const std::string& id, const std::string& station = "s1") {
-  Json r = Json::object();
-  for (const Column& column : kRecordColumns) r[std::string(column.name)] = column.nullable ? Json() : Json("");
-  r["record_id"] = id;
-  r["run_id"] = "run-" + id;
-  r["station"] = station;
-  r["board"] = 1;
-  r["uid"] = "uid-" + id;
-  r["result"] = "success";
+  Json r = sample_record(id, "uid-" + id, "success", station);
   r["started_at"] = "2026-12-17T10:32:01.000+08:00";
-  r["finished_at"] = "2026-12-17T10:32:05.120+08:00";
-  r["recorded_at"] = "2026-12-17T10:32:06.000+08:00";
   return r;
 }
 

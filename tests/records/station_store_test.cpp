@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "records/record_columns.h"
+#include "records/sample_record.h"
 #include "support/test_files.h"
 
 namespace quarn::records {
@@ -14,17 +15,7 @@ using testing::TempDir;
 
 Json record(const std::string& id, const std::string& uid, const std::string& result,
             const std::string& station = "s1") {
-  Json r = Json::object();
-  for (const Column& column : kRecordColumns) r[std::string(column.name)] = column.nullable ? Json() : Json("");
-  r["record_id"] = id;
-  r["run_id"] = "run-" + id;
-  r["station"] = station;
-  r["board"] = 1;
-  r["uid"] = uid;
-  r["result"] = result;
-  r["finished_at"] = "2026-12-17T10:32:05.120+08:00";
-  r["recorded_at"] = "2026-12-17T10:32:06.000+08:00";
-  return r;
+  return sample_record(id, uid, result, station);
 }
 
 Json run(const std::string& id) {
