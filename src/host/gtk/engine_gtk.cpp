@@ -8,6 +8,7 @@
 #include "host/gtk/app_window_gtk.h"
 #include "host/gtk/asset_scheme_gtk.h"
 #include "host/gtk/file_dialogs_gtk.h"
+#include "host/gtk/web_process_memory_gtk.h"
 
 namespace quarn::host::gtk {
 namespace {
@@ -51,7 +52,10 @@ Status GtkEngine::start(EngineHost& host) {
   origin_ = host.origin();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   WebKitWebsiteDataManager* data_manager = new_data_manager(host.config());
-  context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+  WebKitMemoryPressureSettings* memory = web_memory_settings_from_environment();
+  context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
+                                             "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(context_, host.assets());
