@@ -18,8 +18,8 @@ class AssetCatalog;
 // Names one window for as long as it exists; never reused within a process.
 using WindowId = std::uint64_t;
 
-// The promise a page waits on for one message it posted, for an engine whose channel
-// answers a message itself (WebKit's script message reply). Answered at most once, on
+// The promise a page waits on for one message it posted, for a channel that answers a
+// message itself (neither engine's now: both send one-way). Answered at most once, on
 // the UI thread; dropping it unanswered releases it (the page then waits for nothing more).
 class PageReply {
  public:

@@ -9,10 +9,13 @@
 //     keep their order) or rejects with an Error whose message is the host's error text.
 //     What JSON cannot write (a cycle, a BigInt) is refused here at once with
 //     "unsupported message: " and the reason; what it leaves out is left out.
+//   window.__quarnBridge.postText(text) -> Promise
+//     the same for a message already written as JSON text; resolves with the answer's
+//     JSON text (for tools that speak the wire format directly).
 //
 // A channel is one of:
 //   {request(text)}  the engine's channel answers a message itself: returns a promise of
-//                    the answer's JSON text, rejected with the error (WebKit's reply).
+//                    the answer's JSON text, rejected with the error.
 //   {send(text)}     a one-way channel: the message leaves as "<id>:<JSON text>", the id
 //                    issued here; the host answers with envelopes {id, ok: <JSON text>} or
 //                    {id, error} that its delivery scripts hand to
@@ -43,7 +46,7 @@
   }
 
   function request(text) {
-    return Promise.resolve(channel.request(text)).then(JSON.parse, (e) => {
+    return Promise.resolve(channel.request(text)).then(String, (e) => {
       throw asError(e);
     });
   }
@@ -61,13 +64,23 @@
     });
   }
 
-  function post(message) {
+  // A message already written as JSON text; resolves with the answer's JSON text.
+  function postText(text) {
     try {
-      const text = encode(message);
-      return typeof channel.request === "function" ? request(text) : send(text);
+      return typeof channel.request === "function" ? request(String(text)) : send(String(text));
     } catch (e) {
       return Promise.reject(asError(e));
     }
+  }
+
+  function post(message) {
+    let text;
+    try {
+      text = encode(message);
+    } catch (e) {
+      return Promise.reject(asError(e));
+    }
+    return postText(text).then(JSON.parse);
   }
 
   // Each envelope settles its promise once; an id nobody waits for is ignored.
@@ -76,20 +89,13 @@
       const promise = envelope && waiting.get(envelope.id);
       if (!promise) continue;
       waiting.delete(envelope.id);
-      if ("error" in envelope) {
-        promise.reject(new Error(String(envelope.error)));
-      } else {
-        try {
-          promise.resolve(JSON.parse(envelope.ok));
-        } catch (e) {
-          promise.reject(asError(e));
-        }
-      }
+      if ("error" in envelope) promise.reject(new Error(String(envelope.error)));
+      else promise.resolve(String(envelope.ok));
     }
   }
 
   Object.defineProperty(window, "__quarnBridge", {
-    value: Object.freeze({ post, settle }),
+    value: Object.freeze({ post, postText, settle }),
     configurable: true,
   });
 })

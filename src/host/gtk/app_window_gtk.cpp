@@ -7,7 +7,6 @@
 #include "host/gtk/drawing_acceleration_gtk.h"
 #include "host/gtk/engine_gtk.h"
 #include "host/gtk/navigation_policy_gtk.h"
-#include "host/gtk/page_reply_gtk.h"
 
 namespace quarn::host::gtk {
 namespace {
@@ -30,9 +29,9 @@ AppWindow::AppWindow(GtkEngine& engine, WindowId id, const WindowDescription& de
     : engine_(engine), id_(id), label_(description.label) {
   content_manager_ = webkit_user_content_manager_new();
   view_ = create_web_view(engine, content_manager_);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, kBridgeName, nullptr);
+  webkit_user_content_manager_register_script_message_handler(content_manager_, kBridgeName);
   install_bridge_script(content_manager_);
-  g_signal_connect(content_manager_, "script-message-with-reply-received::quarn", G_CALLBACK(on_script_message), this);
+  g_signal_connect(content_manager_, "script-message-received::quarn", G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -120,17 +119,17 @@ void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
   window->engine_.host().document_changed(window->id_);
 }
 
-gboolean AppWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                      gpointer self) {
+void AppWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
   const char* page = webkit_web_view_get_uri(window->view_);
-  // The bridge script posts JSON text; anything else is converted here (nothing for what
-  // JSON cannot hold).
-  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  window->engine_.host().page_message(window->id_, page ? page : "", text ? text : "",
-                                      std::make_unique<GtkPageReply>(reply, window->engine_.reply_context()));
+  // The bridge script posts "<id>:<JSON text>"; the answers go back in the window's
+  // delivery scripts. Anything else is dropped by the core with a warning.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  window->engine_.host().page_envelope(window->id_, page ? page : "", text ? text : "");
   g_free(text);
-  return TRUE;
 }
 
 }  // namespace quarn::host::gtk

@@ -37,8 +37,7 @@ class AppWindow {
   static void on_view_close(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer self);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
 
   GtkEngine& engine_;
   WindowId id_;

@@ -7,12 +7,18 @@
 namespace quarn::host::gtk {
 namespace {
 
-// WebKit's channel as it always was, for the page transport and for tools that post to it
-// directly (the end-to-end harness): `postMessage` on the handler's prototype posts
-// JSON.stringify(message), since WebKit drops a message it cannot clone without ever
-// settling its promise. On the prototype: WebKit may hand the page a fresh handler object
-// later, but the prototype stays for the document's life. The transport posts its own
-// JSON text through the original postMessage; WebKit's reply answers it.
+// WebKit's script message handler `quarn` is a one-way channel: the page transport sends
+// "<id>:<JSON text>" through the handler's original postMessage, and the answers come
+// back in the window's delivery scripts. No answer is made in the UI process: answering
+// through WebKit's reply made a JavaScript value there for every answer, in a context of
+// the UI process's own, and now and then a run ended with the application dying inside
+// WebKit's answer (a string of the UI process's atom table that had been freed).
+//
+// `window.webkit.messageHandlers.quarn.postMessage(message)` stays for tools that speak
+// the wire format directly (the end-to-end harness): it posts JSON.stringify(message)
+// through the transport and resolves with the answer's JSON text, or rejects with the
+// host's error. On the prototype: WebKit may hand the page a fresh handler object later,
+// but the prototype stays for the document's life.
 constexpr const char* kChannelScript = R"JS(
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers.quarn;
@@ -27,14 +33,14 @@ constexpr const char* kChannelScript = R"JS(
       } catch (e) {
         return Promise.reject(new Error('unsupported message: ' + (e && e.message)));
       }
-      return post.call(this, text === undefined ? 'null' : text);
+      return window.__quarnBridge.postText(text === undefined ? 'null' : text);
     },
     writable: true,
     configurable: true,
   });
 )JS";
 
-constexpr const char* kChannel = "{ request: (text) => post.call(window.webkit.messageHandlers.quarn, text) }";
+constexpr const char* kChannel = "{ send: (text) => { post.call(window.webkit.messageHandlers.quarn, text); } }";
 
 }  // namespace
 

@@ -42,7 +42,6 @@ GtkEngine::GtkEngine() = default;
 GtkEngine::~GtkEngine() {
   windows_.clear();  // a window's destructor destroys its frame without reporting
   if (context_) g_object_unref(context_);
-  if (reply_context_) g_object_unref(reply_context_);
   if (icon_) g_object_unref(icon_);
   if (loop_) g_main_loop_unref(loop_);
 }
@@ -65,11 +64,6 @@ Status GtkEngine::start(EngineHost& host) {
 }
 
 void GtkEngine::run() { g_main_loop_run(loop_); }
-
-JSCContext* GtkEngine::reply_context() {
-  if (!reply_context_) reply_context_ = jsc_context_new();
-  return reply_context_;
-}
 
 void GtkEngine::quit() {
   if (loop_) g_main_loop_quit(loop_);

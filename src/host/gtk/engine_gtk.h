@@ -39,9 +39,6 @@ class GtkEngine final : public Engine {
   // For the windows (and WebDriver automation in the test build).
   EngineHost& host() const { return *host_; }
   WebKitWebContext* web_context() const { return context_; }
-  // Where the answers to the pages' messages are made (see page_reply_gtk.h); made at the
-  // first message, so the window's start does not wait for it.
-  JSCContext* reply_context();
   GdkPixbuf* window_icon() const { return icon_; }
   const std::string& origin() const { return origin_; }
   bool automation() const;
@@ -55,7 +52,6 @@ class GtkEngine final : public Engine {
   EngineHost* host_ = nullptr;
   std::string origin_;
   WebKitWebContext* context_ = nullptr;
-  JSCContext* reply_context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::map<WindowId, std::unique_ptr<AppWindow>> windows_;

@@ -3,7 +3,12 @@
 import { describe, expect, it } from "vitest";
 import { installTransport } from "./fakeHost";
 
-const bridge = () => window.__quarnBridge as { post(m: unknown): Promise<unknown>; settle(e: unknown[]): void };
+const bridge = () =>
+  window.__quarnBridge as {
+    post(m: unknown): Promise<unknown>;
+    postText(t: string): Promise<string>;
+    settle(e: unknown[]): void;
+  };
 
 describe("page transport over a channel that answers itself", () => {
   it("sends JSON text and resolves with the answer's value in member order", async () => {
@@ -79,6 +84,20 @@ describe("page transport over a one-way channel", () => {
     bridge().settle([{ id: c, ok: "2" }, { id: b, ok: "null" }]);
     await expect(second).resolves.toBeNull();
     await expect(third).resolves.toEqual({ y: 1, x: 2 });
+  });
+
+  it("a message given as JSON text is sent as it is and answered with the envelope's JSON text", async () => {
+    const sent = oneWay();
+    const raw = bridge().postText('{"kind":"host","op":"window.current"}');
+    const notJson = bridge().post({ kind: "invoke", cmd: "x" });
+    const [a, b] = sent.map((s) => s.id);
+    expect(sent[0].message).toEqual({ kind: "host", op: "window.current" });
+    bridge().settle([
+      { id: a, ok: '{"b":1,"a":2}' },
+      { id: b, ok: "{" },
+    ]);
+    await expect(raw).resolves.toBe('{"b":1,"a":2}');
+    await expect(notJson).rejects.toThrow(/JSON/);
   });
 
   it("a throwing channel rejects and forgets the message", async () => {
