@@ -17,7 +17,10 @@ const LEVEL_CHOICES = ["debug", "info"] as const;
 
 export default function SettingsPage() {
   const { t } = useTranslation();
-  const [level, setLevel] = useState<string>("info");
+  // Read while the page is first drawn, so it never shows "Info" for a frame first.
+  const stored = useRef<string | null | undefined>(undefined);
+  if (stored.current === undefined) stored.current = readStoredLogLevel();
+  const [level, setLevel] = useState<string>(stored.current ?? "info");
   const [version, setVersion] = useState<string>("");
   // The progress window reads it at the start of each run.
   const [watchdog, setWatchdog] = useState<number>(readWatchdogSeconds);
@@ -38,8 +41,7 @@ export default function SettingsPage() {
 
   useEffect(() => {
     live.current = true;
-    const stored = readStoredLogLevel();
-    if (stored !== null) chooseLevel(stored);
+    if (typeof stored.current === "string") chooseLevel(stored.current);
 
     invoke<string>("get_app_version")
       .then((v) => {
