@@ -9,9 +9,9 @@
 //     keep their order) or rejects with an Error whose message is the host's error text.
 //     What JSON cannot write (a cycle, a BigInt) is refused here at once with
 //     "unsupported message: " and the reason; what it leaves out is left out.
-//   window.__quarnBridge.postText(text) -> Promise
-//     the same for a message already written as JSON text; resolves with the answer's
-//     JSON text (for tools that speak the wire format directly).
+//   window.__quarnBridge.postText(message) -> Promise
+//     the same, resolving with the answer's JSON text as it came (for tools that speak
+//     the wire format directly).
 //
 // A channel is one of:
 //   {request(text)}  the engine's channel answers a message itself: returns a promise of
@@ -64,23 +64,18 @@
     });
   }
 
-  // A message already written as JSON text; resolves with the answer's JSON text.
-  function postText(text) {
+  // Resolves with the answer's JSON text.
+  function postText(message) {
     try {
-      return typeof channel.request === "function" ? request(String(text)) : send(String(text));
+      const text = encode(message);
+      return typeof channel.request === "function" ? request(text) : send(text);
     } catch (e) {
       return Promise.reject(asError(e));
     }
   }
 
   function post(message) {
-    let text;
-    try {
-      text = encode(message);
-    } catch (e) {
-      return Promise.reject(asError(e));
-    }
-    return postText(text).then(JSON.parse);
+    return postText(message).then(JSON.parse);
   }
 
   // Each envelope settles its promise once; an id nobody waits for is ignored.

@@ -15,9 +15,8 @@ namespace {
 // WebKit's answer (a string of the UI process's atom table that had been freed).
 //
 // `window.webkit.messageHandlers.quarn.postMessage(message)` stays for tools that speak
-// the wire format directly (the end-to-end harness): it posts JSON.stringify(message)
-// through the transport and resolves with the answer's JSON text, or rejects with the
-// host's error. On the prototype: WebKit may hand the page a fresh handler object later,
+// the wire format directly (the end-to-end harness): it is the transport's postText, which
+// resolves with the answer's JSON text, or rejects with the host's error. On the prototype: WebKit may hand the page a fresh handler object later,
 // but the prototype stays for the document's life.
 constexpr const char* kChannelScript = R"JS(
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -27,13 +26,7 @@ constexpr const char* kChannelScript = R"JS(
   const post = prototype.postMessage;
   Object.defineProperty(prototype, 'postMessage', {
     value: function postMessage(message) {
-      let text;
-      try {
-        text = JSON.stringify(message);
-      } catch (e) {
-        return Promise.reject(new Error('unsupported message: ' + (e && e.message)));
-      }
-      return window.__quarnBridge.postText(text === undefined ? 'null' : text);
+      return window.__quarnBridge.postText(message);
     },
     writable: true,
     configurable: true,

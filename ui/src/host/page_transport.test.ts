@@ -6,7 +6,7 @@ import { installTransport } from "./fakeHost";
 const bridge = () =>
   window.__quarnBridge as {
     post(m: unknown): Promise<unknown>;
-    postText(t: string): Promise<string>;
+    postText(m: unknown): Promise<string>;
     settle(e: unknown[]): void;
   };
 
@@ -86,9 +86,9 @@ describe("page transport over a one-way channel", () => {
     await expect(third).resolves.toEqual({ y: 1, x: 2 });
   });
 
-  it("a message given as JSON text is sent as it is and answered with the envelope's JSON text", async () => {
+  it("postText answers with the envelope's JSON text as it came", async () => {
     const sent = oneWay();
-    const raw = bridge().postText('{"kind":"host","op":"window.current"}');
+    const raw = bridge().postText({ kind: "host", op: "window.current" });
     const notJson = bridge().post({ kind: "invoke", cmd: "x" });
     const [a, b] = sent.map((s) => s.id);
     expect(sent[0].message).toEqual({ kind: "host", op: "window.current" });
