@@ -98,3 +98,26 @@ test('a directory without a partition description shows the warning notification
     fs.rmSync(empty, { recursive: true, force: true });
   }
 });
+
+test('the image identity arriving under the field moves nothing below it', async () => {
+  await ui.choose(app, 'product-select', 'K2');
+  await ui.pasteImageText(app, '');
+  // After every change of the page: where the advanced options (below the image field) stand in the form.
+  await app.driver.executeScript(`
+    const form = document.querySelector('.burn-form');
+    const options = document.querySelector('.burn-advanced');
+    const at = () => Math.round(options.getBoundingClientRect().top - form.getBoundingClientRect().top + form.scrollTop);
+    window.__optionsAt = [at()];
+    window.__optionsWatch = new MutationObserver(() => {
+      const now = at();
+      if (now !== window.__optionsAt[window.__optionsAt.length - 1]) window.__optionsAt.push(now);
+    });
+    window.__optionsWatch.observe(form, { subtree: true, childList: true, attributes: true, characterData: true });`);
+  await ui.pasteImageText(app, k2Images);
+  await waitFor(async () => {
+    const line = await app.driver.findElements(By.css('[data-testid="image-identity"][data-state="ready"]'));
+    return line.length > 0;
+  }, 30000, 'the image identity');
+  const positions = await app.driver.executeScript('window.__optionsWatch.disconnect(); return window.__optionsAt;');
+  assert.equal(positions.length, 1, `the advanced options stood at ${JSON.stringify(positions)}`);
+});

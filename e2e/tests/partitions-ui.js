@@ -71,10 +71,14 @@ async function waitOffered(app, group, expected, ms = 10000) {
   });
 }
 
+/** Ticks (or unticks) the checkbox of `name` in a group and waits for it to show the change. */
 async function tick(app, group, name) {
   for (const l of await app.driver.findElements(css(`[data-testid="group-${group}"] label`))) {
     if ((await l.getText()) === name) {
+      const input = await l.findElement(css('input[type="checkbox"]'));
+      const was = await input.isSelected();
       await click(app, l);
+      await waitFor(async () => (await input.isSelected()) !== was, 5000, `${name} of ${group} to be ${was ? 'unticked' : 'ticked'}`);
       return;
     }
   }
