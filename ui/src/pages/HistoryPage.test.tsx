@@ -138,7 +138,7 @@ describe("HistoryPage", () => {
     expect(fakeHost.invokedWith("list_recent_runs")[0]).toEqual({ limit: RECENT_RUNS_LIMIT });
     expect(rows("history-runs")).toEqual([
       ["2026-12-17 10:30:00", "st-1", "K2", IMAGE.slice(0, 12), "3", "2", "1", "0"],
-      ["2026-12-17 10:30:00retry", "st-1", "TVLM300", IMAGE.slice(0, 12), "1", "1", "0", "0"],
+      ["2026-12-17 10:30:00 retry", "st-1", "TVLM300", IMAGE.slice(0, 12), "1", "1", "0", "0"],
     ]);
     answer = [run({ run_id: "run-2", station: "st-9" })];
     fireEvent.click(screen.getByTestId("history-runs-refresh"));
