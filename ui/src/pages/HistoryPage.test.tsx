@@ -146,6 +146,17 @@ describe("HistoryPage", () => {
     await waitFor(() => expect(rows("history-runs").map((r) => r[1])).toEqual(["st-9"]));
   });
 
+  it("a station name cut to its column shows whole on hover", async () => {
+    const station = "assembly-line-3-station-12-north-hall";
+    fakeHost.answer("list_recent_runs", () => [run({ station })]);
+    render(<HistoryPage />);
+    await waitFor(() => expect(rows("history-runs")).toHaveLength(1));
+    const cell = screen.getByTestId("history-runs").querySelector("tbody td.history-cut")!;
+    expect(cell.textContent).toBe(station);
+    fireEvent.mouseEnter(cell.querySelector("span")!);
+    await waitFor(() => expect(document.querySelector(".ant-tooltip-inner")?.textContent).toBe(station));
+  });
+
   it("reads in Chinese", async () => {
     await act(() => i18n.changeLanguage("zh-CN"));
     fakeHost.answer("list_recent_runs", () => [run({})]);

@@ -63,9 +63,7 @@ function Truncated({ text }: { text: unknown }) {
   );
 }
 
-// The tables fit their cards at the window's smallest size in either language, also beside
-// a classic scrollbar: times wrap between date and clock, digests, results and counts keep
-// their one line, and the names share what is left, cut to it.
+// The names share what the other columns leave (HistoryPage.css: the tables fit their cards).
 const cut = { className: "history-cut", render: (text: unknown) => <Truncated text={text} /> };
 
 function ResultTag({ result }: { result: unknown }) {
