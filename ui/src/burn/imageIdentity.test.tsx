@@ -59,6 +59,19 @@ describe("the image folder's identity on the burn page", () => {
     await waitFor(() => expect(line()?.textContent).toBe(text));
   });
 
+  it("an answer for an earlier folder that arrives after the current folder's is not shown", async () => {
+    const pending = new Map<string, (answer: ImageIdentity) => void>();
+    fakeHost.answer("get_image_identity", (args) => new Promise((resolve) => pending.set(String(args.dirPath), resolve)));
+    const { rerender } = render(<Field path="/img/a" />);
+    await waitFor(() => expect(pending.has("/img/a")).toBe(true));
+    rerender(<Field path="/img/b" />);
+    await waitFor(() => expect(pending.has("/img/b")).toBe(true));
+    await act(async () => pending.get("/img/b")!(identity({ dir_path: "/img/b", state: "ready", digest: DIGEST })));
+    expect(line()?.getAttribute("data-state")).toBe("ready");
+    await act(async () => pending.get("/img/a")!(identity({ state: "failed", error: "image folder: No such file or directory" })));
+    expect(line()?.textContent).toBe("Image 9f86d081884c · 3 files · 3.0 MB");
+  });
+
   it("asks once typing rests, for the last path only; no folder, no line", async () => {
     fakeHost.answer("get_image_identity", (args) => identity({ dir_path: String(args.dirPath), state: "ready", digest: DIGEST }));
     const { rerender } = render(<Field path="/i" />);

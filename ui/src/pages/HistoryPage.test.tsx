@@ -138,12 +138,23 @@ describe("HistoryPage", () => {
     expect(fakeHost.invokedWith("list_recent_runs")[0]).toEqual({ limit: RECENT_RUNS_LIMIT });
     expect(rows("history-runs")).toEqual([
       ["2026-12-17 10:30:00", "st-1", "K2", IMAGE.slice(0, 12), "3", "2", "1", "0"],
-      ["2026-12-17 10:30:00retry", "st-1", "TVLM300", IMAGE.slice(0, 12), "1", "1", "0", "0"],
+      ["2026-12-17 10:30:00 retry", "st-1", "TVLM300", IMAGE.slice(0, 12), "1", "1", "0", "0"],
     ]);
     answer = [run({ run_id: "run-2", station: "st-9" })];
     fireEvent.click(screen.getByTestId("history-runs-refresh"));
     await waitFor(() => expect(fakeHost.invokedWith("list_recent_runs")).toHaveLength(2));
     await waitFor(() => expect(rows("history-runs").map((r) => r[1])).toEqual(["st-9"]));
+  });
+
+  it("a station name cut to its column shows whole on hover", async () => {
+    const station = "assembly-line-3-station-12-north-hall";
+    fakeHost.answer("list_recent_runs", () => [run({ station })]);
+    render(<HistoryPage />);
+    await waitFor(() => expect(rows("history-runs")).toHaveLength(1));
+    const cell = screen.getByTestId("history-runs").querySelector("tbody td.history-cut")!;
+    expect(cell.textContent).toBe(station);
+    fireEvent.mouseEnter(cell.querySelector("span")!);
+    await waitFor(() => expect(document.querySelector(".ant-tooltip-inner")?.textContent).toBe(station));
   });
 
   it("reads in Chinese", async () => {

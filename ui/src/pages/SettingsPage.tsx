@@ -56,7 +56,6 @@ export default function SettingsPage() {
       live.current = false;
     };
     // Runs once per visit of the page.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return (
