@@ -201,7 +201,7 @@ Function ${UN}WaitForRunningPrograms
       ${EndIf}
       StrCpy $6 $RunningProgram
       ${If} $4 >= $CloseWait
-        !insertmacro LogTo "$0" "not done: $RunningProgram is running; close it (and quarn.exe) and run this again. Nothing was changed (waited $4 s, exit code ${EXIT_STILL_RUNNING})."
+        !insertmacro LogTo "$0" "not done: $RunningProgram is running; close it and run this again. Nothing was changed (waited $4 s, exit code ${EXIT_STILL_RUNNING})."
         SetErrorLevel ${EXIT_STILL_RUNNING}
         Quit
       ${EndIf}
