@@ -1,5 +1,6 @@
 #include "app/interface_declarations.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,7 +21,7 @@ std::string camel_case(std::string_view name) {
     if (c == '_' || c == '-') {
       upper = true;
     } else {
-      out += upper ? static_cast<char>(c - 'a' + 'A') : c;
+      out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
       upper = false;
     }
   }
@@ -55,7 +56,11 @@ std::string interface_declarations(const Dispatcher& table) {
       arguments += member(argument.name) + (argument.optional ? "?: " : ": ") + use(argument.type);
     }
     types << "  " << member(command->name) << ": {\n"
-          << "    args: " << (arguments.empty() ? "NoArguments" : "{ " + arguments + " }") << ";\n"
+          << "    args: "
+          << (!command->signature.declared ? "Record<string, unknown>"
+              : arguments.empty()          ? "NoArguments"
+                                           : "{ " + arguments + " }")
+          << ";\n"
           << "    answer: " << use(command->signature.answer) << ";\n"
           << "  };\n";
   }

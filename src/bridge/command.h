@@ -52,6 +52,7 @@ struct CommandSignature {
     TsType type;
     bool optional = false;
   };
+  bool declared = false;  // false for a command made without bridge/declare.h
   std::vector<Argument> arguments;
   TsType answer{"unknown", "", ""};
 };

@@ -152,6 +152,7 @@ namespace declaration {
 template <typename Answer, typename... Declarations>
 CommandSignature signature(const ArgumentList<Declarations...>& list) {
   CommandSignature signature;
+  signature.declared = true;
   std::apply([&](const auto&... d) { (signature.arguments.push_back(d.describe()), ...); }, list.declarations);
   signature.answer = TsTypeOf<Answer>::get();
   return signature;

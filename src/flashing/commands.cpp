@@ -16,7 +16,7 @@ void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner) {
 
   dispatcher.add(async_task<std::string>(
       "run_quarn", args(texts("args")), [&runner](CommandContext ctx, Reply reply, std::vector<std::string> tool_args) {
-        runner.run(std::move(tool_args), ctx.emitter, *ctx.pool, std::move(reply));
+        runner.run(std::move(tool_args), std::move(ctx.emitter), *ctx.pool, std::move(reply));
       }));
   dispatcher.add(task<std::string>("stop_quarn", [](CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));
   dispatcher.add(task<std::nullptr_t>("open_log_directory", [] { return open_log_directory(); }));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/interface_declarations.h"
 #include "bridge/dispatcher.h"
 #include "bridge/worker_pool.h"
@@ -137,6 +138,17 @@ TEST_F(DeclaredCommandTest, TheInterfaceDeclarationsFollowTheDeclarations) {
            "  \"lines-out\": string[];\n",
        }) {
     EXPECT_NE(text.find(expected), std::string::npos) << "missing:\n" << expected << "\nin:\n" << text;
+  }
+}
+
+TEST(InterfaceDeclarationsTest, EveryApplicationCommandIsDeclared) {
+  WorkerPool pool(1);
+  Dispatcher table(pool);
+  ApplicationServices services(table.application_emitter());
+  register_all_commands(table, services);
+  ASSERT_FALSE(table.commands().empty());
+  for (const Command* command : table.commands()) {
+    EXPECT_TRUE(command->signature.declared) << command->name << " is made without its declaration";
   }
 }
 
