@@ -72,8 +72,8 @@ struct Command {
 
   std::string name;
   CommandSignature signature;  // declared through bridge/declare.h
-  Immediate immediate;  // answered on the receiving thread, never queued
-  Async async;          // runs as its own task on the worker pool and must call `reply` exactly once
+  Immediate immediate;         // answered on the receiving thread, never queued
+  Async async;                 // runs as its own task on the worker pool and must call `reply` exactly once
 
   static Command answered_at_once(std::string name, Immediate body);
   static Command task(std::string name, Blocking body);

@@ -184,9 +184,8 @@ auto with_values(const Arguments& args, const ArgumentList<Declarations...>& lis
 // A command answered on the receiving thread, never queued; it takes no arguments.
 template <typename Answer, typename Body>
 Command at_once(std::string name, Body body) {
-  Command command = Command::answered_at_once(std::move(name), [body = std::move(body)]() -> CommandResult {
-    return body();
-  });
+  Command command =
+      Command::answered_at_once(std::move(name), [body = std::move(body)]() -> CommandResult { return body(); });
   command.signature = declaration::signature<Answer>(ArgumentList<>{});
   return command;
 }
@@ -221,15 +220,14 @@ Command task(std::string name, Body body) {
 template <typename Answer, typename... Declarations, typename Body>
 Command async_task(std::string name, ArgumentList<Declarations...> list, Body body) {
   CommandSignature signature = declaration::signature<Answer>(list);
-  Command command = Command::async_task(
-      std::move(name),
-      [list = std::move(list), body = std::move(body)](const Arguments& args, CommandContext ctx, Reply reply) {
-        Status read = declaration::with_values(args, list, [&](auto&&... values) -> Status {
-          body(std::move(ctx), std::move(reply), std::forward<decltype(values)>(values)...);
-          return {};
-        });
-        if (!read) reply(fail(read.error()));
-      });
+  Command command = Command::async_task(std::move(name), [list = std::move(list), body = std::move(body)](
+                                                             const Arguments& args, CommandContext ctx, Reply reply) {
+    Status read = declaration::with_values(args, list, [&](auto&&... values) -> Status {
+      body(std::move(ctx), std::move(reply), std::forward<decltype(values)>(values)...);
+      return {};
+    });
+    if (!read) reply(fail(read.error()));
+  });
   command.signature = std::move(signature);
   return command;
 }

@@ -27,13 +27,14 @@ void register_config_commands(Dispatcher& dispatcher) {
     return *lang;
   }));
 
-  dispatcher.add(task<std::nullptr_t>("save_language", args(text("lang")), [](const std::string& lang) -> CommandResult {
-    Result<std::filesystem::path> file = language_file_path();
-    if (!file) return fail(file.error());
-    Status saved = save_language(*file, lang);
-    if (!saved) return fail(saved.error());
-    return nullptr;
-  }));
+  dispatcher.add(
+      task<std::nullptr_t>("save_language", args(text("lang")), [](const std::string& lang) -> CommandResult {
+        Result<std::filesystem::path> file = language_file_path();
+        if (!file) return fail(file.error());
+        Status saved = save_language(*file, lang);
+        if (!saved) return fail(saved.error());
+        return nullptr;
+      }));
 }
 
 }  // namespace quarn

@@ -20,12 +20,12 @@ void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner) {
       }));
   dispatcher.add(task<std::string>("stop_quarn", [](CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));
   dispatcher.add(task<std::nullptr_t>("open_log_directory", [] { return open_log_directory(); }));
-  dispatcher.add(task<std::nullptr_t>("save_text_file", args(text("path"), text("text")),
-                                      [](const std::string& path, const std::string& text) {
-                                        return save_text_file(path, text);
-                                      }));
+  dispatcher.add(task<std::nullptr_t>(
+      "save_text_file", args(text("path"), text("text")),
+      [](const std::string& path, const std::string& text) { return save_text_file(path, text); }));
   // The report's path.
-  dispatcher.add(task<std::string>("write_burn_report", args(json<ListOf<Shape<"ReportRow", "progress/report">>>("rows")),
+  dispatcher.add(task<std::string>("write_burn_report",
+                                   args(json<ListOf<Shape<"ReportRow", "progress/report">>>("rows")),
                                    [](const Json& rows) { return write_burn_report(rows); }));
 }
 

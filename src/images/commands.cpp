@@ -9,12 +9,12 @@
 namespace quarn {
 
 void register_image_commands(Dispatcher& dispatcher) {
-  dispatcher.add(task<std::vector<std::string>>(
-      "get_storage_partitions", args(text("dirPath")), [](const std::string& dir) -> CommandResult {
-        auto descriptors = read_storage_partitions(dir, std::cout);
-        if (!descriptors) return fail(descriptors.error());
-        return Json(*descriptors);
-      }));
+  dispatcher.add(task<std::vector<std::string>>("get_storage_partitions", args(text("dirPath")),
+                                                [](const std::string& dir) -> CommandResult {
+                                                  auto descriptors = read_storage_partitions(dir, std::cout);
+                                                  if (!descriptors) return fail(descriptors.error());
+                                                  return Json(*descriptors);
+                                                }));
 }
 
 }  // namespace quarn

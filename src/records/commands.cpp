@@ -31,21 +31,23 @@ void register_records_commands(Dispatcher& dispatcher, records::RecordsService& 
       [&identities](CommandContext& ctx, const std::string& dir) { return identities.get(dir, ctx.emitter); }));
   dispatcher.add(task<RecordedRunJson>("record_burn_run", args(json<RunToRecordJson>("run")),
                                        [&service](const Json& run) { return service.record_burn_run(run); }));
-  dispatcher.add(task<BoardRecordsJson>("find_board_records", args(text("uid")),
-                                        [&service](const std::string& uid) { return service.find_board_records(uid); }));
+  dispatcher.add(task<BoardRecordsJson>("find_board_records", args(text("uid")), [&service](const std::string& uid) {
+    return service.find_board_records(uid);
+  }));
   dispatcher.add(task<ListOf<RecentRunJson>>("list_recent_runs", args(number("limit", 20, 1, 1000)),
                                              [&service](int limit) { return service.list_recent_runs(limit); }));
   dispatcher.add(task<RecordsSettingsJson>("get_records_settings", [&service] { return service.get_settings(); }));
-  dispatcher.add(task<std::nullptr_t>(
-      "save_records_settings", args(text("station"), text("connection"), optional_text("password")),
-      [&service](const std::string& station, const std::string& connection,
-                 const std::optional<std::string>& password) {
-        return service.save_settings(station, connection, password);
-      }));
-  dispatcher.add(task<std::string>("test_records_connection", args(text("connection"), optional_text("password")),
-                                   [&service](const std::string& connection, const std::optional<std::string>& password) {
-                                     return service.test_connection(connection, password);
-                                   }));
+  dispatcher.add(task<std::nullptr_t>("save_records_settings",
+                                      args(text("station"), text("connection"), optional_text("password")),
+                                      [&service](const std::string& station, const std::string& connection,
+                                                 const std::optional<std::string>& password) {
+                                        return service.save_settings(station, connection, password);
+                                      }));
+  dispatcher.add(
+      task<std::string>("test_records_connection", args(text("connection"), optional_text("password")),
+                        [&service](const std::string& connection, const std::optional<std::string>& password) {
+                          return service.test_connection(connection, password);
+                        }));
   dispatcher.add(task<RecordsStatusJson>("get_records_status", [&service] { return service.get_status(); }));
 }
 

@@ -44,8 +44,8 @@ class DeclaredCommandTest : public ::testing::Test {
         [this](const std::string& dir, const std::vector<std::string>& list, const std::optional<std::string>& password,
                int limit) {
           ++body_runs;
-          return Json{{"dirPath", dir}, {"args", list}, {"password", password ? Json(*password) : Json()},
-                      {"limit", limit}};
+          return Json{
+              {"dirPath", dir}, {"args", list}, {"password", password ? Json(*password) : Json()}, {"limit", limit}};
         }));
     dispatcher.add(task<Shape<"Run", "records/api">>("json_value", args(json<Shape<"Run", "records/api">>("run")),
                                                      [](const Json& run) { return run; }));
@@ -53,11 +53,11 @@ class DeclaredCommandTest : public ::testing::Test {
       ctx.emitter->emit("tick", nullptr);
       return nullptr;
     }));
-    dispatcher.add(async_task<std::string>("later", args(text("word")),
-                                           [this](CommandContext, Reply reply, std::string word) {
-                                             ++body_runs;
-                                             reply(CommandResult::success(word + "!"));
-                                           }));
+    dispatcher.add(
+        async_task<std::string>("later", args(text("word")), [this](CommandContext, Reply reply, std::string word) {
+          ++body_runs;
+          reply(CommandResult::success(word + "!"));
+        }));
     dispatcher.add(at_once<std::string>("now", [] { return CommandResult::success("at once"); }));
     dispatcher.declare_event(event<std::vector<std::string>>("lines-out"));
   }
@@ -82,7 +82,9 @@ TEST_F(DeclaredCommandTest, ReadsTheDeclaredArgumentsInOrderWithTheCommandTexts)
        ""},
       // The first failing argument in declaration order names the error.
       {"every_kind", {{"limit", 0}}, nullptr, "missing required argument `dirPath` for command `every_kind`"},
-      {"every_kind", {{"dirPath", "/x"}, {"limit", 0}}, nullptr,
+      {"every_kind",
+       {{"dirPath", "/x"}, {"limit", 0}},
+       nullptr,
        "missing required argument `args` for command `every_kind`"},
       {"every_kind",
        {{"dirPath", "/x"}, {"args", Json::array()}, {"password", 3}},
@@ -97,7 +99,9 @@ TEST_F(DeclaredCommandTest, ReadsTheDeclaredArgumentsInOrderWithTheCommandTexts)
       {"json_value", {{"run", nullptr}}, nullptr, "missing required argument `run` for command `json_value`"},
       {"json_value", Json::array(), nullptr, "missing required argument `run` for command `json_value`"},
       {"later", {{"word", "go"}}, "go!", ""},
-      {"later", {{"word", false}}, nullptr,
+      {"later",
+       {{"word", false}},
+       nullptr,
        "invalid argument `word` for command `later`: [json.exception.type_error.302] type must be string, but is "
        "boolean"},
       {"now", {{"ignored", 1}}, "at once", ""},
