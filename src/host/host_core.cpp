@@ -43,6 +43,8 @@ Status HostCore::start() {
     });
   });
   emitter_ = std::make_shared<OutboxEmitter>(outbox_);
+  // Services made before the windows emit through the dispatcher's relay (dropped after close()).
+  dispatcher_.application_emitter()->connect(emitter_);
   if (Status started = engine_.start(*this); !started) return started;
 
   for (const WindowDescription& description : config_.windows) {

@@ -2,6 +2,7 @@
 // `get_storage_partitions`, parsed into selectable items.
 
 import { invoke } from "../../host";
+import { Commands } from "../../host/commands";
 import { logger } from "../../shell/logger";
 import { toast } from "../../shell/toast";
 
@@ -62,7 +63,7 @@ export async function loadStoragePartitions(
   stillWanted: () => boolean = () => true,
 ): Promise<PartitionOption[] | null> {
   try {
-    const answer = await invoke<unknown>("get_storage_partitions", { dirPath });
+    const answer = await invoke(Commands.getStoragePartitions, { dirPath });
     return parsePartitionAnswer(answer);
   } catch (e) {
     logger.warning("Failed to load partitions:", e);

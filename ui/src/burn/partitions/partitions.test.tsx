@@ -1,5 +1,6 @@
 // The partition and area groups on the real burn page, with an in-memory host.
 
+import { Commands } from "../../host/commands";
 import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TEST_CONFIG_DOC } from "../testConfig";
@@ -27,7 +28,7 @@ function storeRecord(patch: Record<string, unknown>) {
 
 async function renderLoaded() {
   const view = render(<BurnPage />);
-  await waitFor(() => expect(fakeHost.calls).toContain("invoke get_app_configs"));
+  await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.getAppConfigs}`));
   await act(async () => {});
   return view;
 }
@@ -67,11 +68,11 @@ async function choose(testId: string, label: string) {
 }
 
 function dirPaths(): string[] {
-  return fakeHost.invoked.filter((c) => c.cmd === "get_storage_partitions").map((c) => String(c.args.dirPath));
+  return fakeHost.invoked.filter((c) => c.cmd === Commands.getStoragePartitions).map((c) => String(c.args.dirPath));
 }
 
 function runArgs(): string[] {
-  const run = fakeHost.invoked.find((c) => c.cmd === "run_quarn");
+  const run = fakeHost.invoked.find((c) => c.cmd === Commands.runQuarn);
   return (run?.args.args as string[]) ?? [];
 }
 
