@@ -38,11 +38,12 @@ export function installTransport(channel: Channel | Answerer): void {
     install(channel);
     return;
   }
-  let bridge: TransportBridge | undefined;
+  // Set once the transport is installed; answers always settle after that.
+  const installed: { bridge?: TransportBridge } = {};
   install({
     send(text) {
       const [, id, message] = /^\d+:(\d+):([\s\S]*)$/.exec(text) ?? [];
-      const settle = (envelope: Envelope) => bridge?.settle([envelope]);
+      const settle = (envelope: Envelope) => installed.bridge?.settle([envelope]);
       let answer: Promise<string>;
       try {
         answer = Promise.resolve(channel.request(message));
@@ -55,7 +56,7 @@ export function installTransport(channel: Channel | Answerer): void {
       );
     },
   });
-  bridge = window.__quarnBridge as unknown as TransportBridge;
+  installed.bridge = window.__quarnBridge as unknown as TransportBridge;
 }
 
 type Message = { kind: "invoke"; cmd: string; args: Args } | { kind: "host"; op: string; args: Args };
