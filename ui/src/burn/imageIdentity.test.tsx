@@ -62,7 +62,7 @@ describe("the image folder's identity on the burn page", () => {
 
   it("an answer for an earlier folder that arrives after the current folder's is not shown", async () => {
     const pending = new Map<string, (answer: ImageIdentity) => void>();
-    fakeHost.answer("get_image_identity", (args) => new Promise((resolve) => pending.set(String(args.dirPath), resolve)));
+    fakeHost.answer(Commands.getImageIdentity, (args) => new Promise((resolve) => pending.set(String(args.dirPath), resolve)));
     const { rerender } = render(<Field path="/img/a" />);
     await waitFor(() => expect(pending.has("/img/a")).toBe(true));
     rerender(<Field path="/img/b" />);

@@ -149,7 +149,7 @@ describe("HistoryPage", () => {
 
   it("a station name cut to its column shows whole on hover", async () => {
     const station = "assembly-line-3-station-12-north-hall";
-    fakeHost.answer("list_recent_runs", () => [run({ station })]);
+    fakeHost.answer(Commands.listRecentRuns, () => [run({ station })]);
     render(<HistoryPage />);
     await waitFor(() => expect(rows("history-runs")).toHaveLength(1));
     const cell = screen.getByTestId("history-runs").querySelector("tbody td.history-cut")!;
