@@ -253,8 +253,8 @@ TEST_F(RecipeGuard, NamesTheFilesAddedRemovedAndChanged) {
   std::filesystem::remove(dir.path() / "partition_gpt.json");
   FileDigestCache cache;
   const Json verdict = check(cache);
-  EXPECT_EQ(verdict["allowed"], false);
   ASSERT_EQ(verdict["mismatches"].size(), 1u) << verdict.dump();
+  EXPECT_EQ(verdict["allowed"], false);
   const Json& image = verdict["mismatches"][0];
   EXPECT_EQ(image["what"], "image");
   EXPECT_EQ(image["expected"], short_digest(recipe["image"]["digest"].get<std::string>()));
@@ -275,7 +275,7 @@ TEST_F(RecipeGuard, RefusesARecipeWhoseContentNoLongerMatchesItsDigest) {
   recipe["settings"]["productType"] = "TVLM300";
   FileDigestCache cache;
   const Json verdict = check(cache);
-  EXPECT_EQ(verdict["allowed"], false);
+  ASSERT_EQ(verdict["allowed"], false);
   EXPECT_EQ(verdict["mismatches"][0]["what"], "recipe");
 }
 
@@ -301,7 +301,7 @@ TEST_F(RecipeGuard, ACachedDigestIsNotTrustedOnceTheFileWasWritten) {
   std::filesystem::last_write_time(boot, modified);
   FileDigestCache reloaded(cache_file);
   const Json verdict = check(reloaded);
-  EXPECT_EQ(verdict["allowed"], false) << verdict.dump();
+  ASSERT_EQ(verdict["allowed"], false) << verdict.dump();
   EXPECT_EQ(verdict["mismatches"][0]["changed"], Json::array({"boot.img"}));
   std::filesystem::remove(cache_file);
 }
