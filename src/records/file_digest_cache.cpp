@@ -32,7 +32,10 @@ bool number(std::string_view text, T& out) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-std::string key_of(const std::filesystem::path& path) { return path_text(std::filesystem::absolute(path)); }
+// One key per file however its path was spelt (on Windows a walk gives \ and a join may give /).
+std::string key_of(const std::filesystem::path& path) {
+  return path_text(std::filesystem::absolute(path).lexically_normal());
+}
 
 }  // namespace
 

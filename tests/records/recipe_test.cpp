@@ -310,16 +310,11 @@ TEST_F(RecipeGuard, AnUnchangedFolderIsAnsweredFromTheCacheAfterARestart) {
   const std::filesystem::path cache_file = dir.path().parent_path() / (dir.path().filename().string() + ".digests");
   { FileDigestCache cache(cache_file); (void)check(cache); }
   FileDigestCache reloaded(cache_file);
-  std::uint64_t hashed = 0;
-  GuardInputs inputs{&recipe, std::nullopt, dir.path(), kToolSha};
-  std::uint64_t last_done = 0;
-  const Json verdict = check_start_against_recipe(inputs, reloaded, [&](std::uint64_t done, std::uint64_t) {
-    hashed += done - last_done;
-    last_done = done;
-    return true;
-  });
-  EXPECT_EQ(verdict["allowed"], true);
-  for (const ManifestEntry& entry : manifest) EXPECT_TRUE(reloaded.find(dir.path() / entry.path, *platform::file_stamp(dir.path() / entry.path))) << entry.path;
+  EXPECT_EQ(check(reloaded)["allowed"], true);
+  for (const ManifestEntry& entry : manifest) {
+    const std::filesystem::path file = dir.path() / entry.path;
+    EXPECT_EQ(reloaded.find(file, *platform::file_stamp(file)), entry.sha256_hex) << entry.path;
+  }
   std::filesystem::remove(cache_file);
 }
 
