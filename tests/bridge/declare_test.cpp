@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 CommandResult answer_to(const Dispatcher& dispatcher, const std::string& name, Json args,
-                   std::shared_ptr<Emitter> emitter = nullptr) {
+                        std::shared_ptr<Emitter> emitter = nullptr) {
   std::promise<CommandResult> answer;
   auto future = answer.get_future();
   dispatcher.dispatch(name, std::move(args), std::move(emitter),
