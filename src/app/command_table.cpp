@@ -24,7 +24,7 @@ void register_all_commands(Dispatcher& dispatcher, ApplicationServices& services
   register_flashing_commands(dispatcher, services.tool_runner);
   register_config_commands(dispatcher);
   register_image_commands(dispatcher);
-  register_device_commands(dispatcher);
+  register_device_commands(dispatcher, services.devices);
   register_records_commands(dispatcher, services.records, services.image_identities);
 }
 

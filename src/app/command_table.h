@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "devices/device_services.h"
 #include "flashing/tool_runner.h"
 #include "records/image_identity.h"
 #include "records/records_service.h"
@@ -20,6 +21,7 @@ struct ApplicationServices {
   ToolRunner tool_runner;
   records::ImageIdentities image_identities;
   records::RecordsService records;
+  DeviceServices devices;
 };
 
 // Declares every backend command and event; the application, the headless driver and the

@@ -21,6 +21,7 @@ export const Commands = {
   listSerialPorts: "list_serial_ports",
   loadLanguage: "load_language",
   openLogDirectory: "open_log_directory",
+  probeBoardAddresses: "probe_board_addresses",
   recordBurnRun: "record_burn_run",
   runQuarn: "run_quarn",
   saveLanguage: "save_language",
@@ -28,8 +29,10 @@ export const Commands = {
   saveTextFile: "save_text_file",
   scanDrivers: "scan_drivers",
   stopQuarn: "stop_quarn",
+  stopWatchingSerialPorts: "stop_watching_serial_ports",
   testRecordsConnection: "test_records_connection",
   uninstallDriver: "uninstall_driver",
+  watchSerialPorts: "watch_serial_ports",
   writeBurnReport: "write_burn_report",
 } as const;
 
@@ -83,6 +86,10 @@ export interface CommandTypes {
     args: NoArguments;
     answer: null;
   };
+  probe_board_addresses: {
+    args: { addresses: string[] };
+    answer: { answering: string[]; refused: Record<string, string> };
+  };
   record_burn_run: {
     args: { run: RunToRecord };
     answer: RecordedRun;
@@ -111,6 +118,10 @@ export interface CommandTypes {
     args: NoArguments;
     answer: string;
   };
+  stop_watching_serial_ports: {
+    args: NoArguments;
+    answer: null;
+  };
   test_records_connection: {
     args: { connection: string; password?: string | null };
     answer: string;
@@ -118,6 +129,10 @@ export interface CommandTypes {
   uninstall_driver: {
     args: { driverName: string };
     answer: string;
+  };
+  watch_serial_ports: {
+    args: NoArguments;
+    answer: null;
   };
   write_burn_report: {
     args: { rows: ReportRow[] };
@@ -129,6 +144,7 @@ export interface CommandTypes {
 export const Events = {
   refreshStatus: "refresh-status",
   burnLogs: "burn_logs",
+  serialPorts: "serial_ports",
   imageIdentity: "image_identity",
   recordsStatus: "records_status",
 } as const;
@@ -137,6 +153,7 @@ export const Events = {
 export interface EventPayloads {
   "refresh-status": { batchNum?: unknown; locale?: unknown; retry?: unknown };
   burn_logs: string;
+  serial_ports: string[];
   image_identity: ImageIdentity;
   records_status: RecordsStatus;
 }
