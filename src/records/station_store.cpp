@@ -398,18 +398,11 @@ Result<std::unique_ptr<StationStore>> StationStore::open(const fs::path& file, S
     store->load_notices();
   }
   if (Status made = store->journal_->create(); !made) return fail("open station records failed: " + made.error());
-  { std::ofstream marker(with_suffix(file, kOpenMarkerSuffix), std::ios::binary); }
   store->remember_file();
   return store;
 }
 
-StationStore::~StationStore() {
-  // A store that showed damage keeps its mark.
-  if (!damage_seen_ && sqlite3_close(db_) == SQLITE_OK) {
-    std::error_code ignored;
-    fs::remove(with_suffix(file_, kOpenMarkerSuffix), ignored);
-  }
-}
+StationStore::~StationStore() { sqlite3_close(db_); }
 
 Status StationStore::prepare_schema() {
   std::string columns;
@@ -666,7 +659,6 @@ Status StationStore::write(const char* what, const Json* entry, const std::funct
     }
     if ((is_damage(code) || is_io_error(code)) && !replaced) {
       replaced = true;
-      damage_seen_ = true;
       if (Status fresh = replace_store("was damaged (" + error + ")", appended ? 1 : 0); !fresh) {
         return fail(std::string(what) + " failed: " + error + "; " + fresh.error());
       }

@@ -152,7 +152,6 @@ class StationStore {
   std::string notice_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Identity> identity_;
-  bool damage_seen_ = false;
   std::int64_t pending_ = 0;
   mutable std::mutex mutex_;  // the connection and the journal
 
@@ -161,9 +160,6 @@ class StationStore {
   std::function<void(const StoreHealth&)> listener_;
 };
 
-// Beside the store while it is open: found at the next open, it means the last session
-// ended without closing the store.
-inline constexpr const char* kOpenMarkerSuffix = ".open";
 // The journal beside the store.
 inline constexpr const char* kJournalSuffix = ".journal";
 

@@ -141,8 +141,6 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
     std::filesystem::remove(file.string() + "-wal", ignored);
     std::filesystem::remove(file.string() + "-shm", ignored);
     c.damage(file);
-    // As after a session that ended without closing the store: the whole file is checked.
-    if (c.with_records) testing::write_file(file.string() + kOpenMarkerSuffix, "");
 
     auto store = StationStore::open(file);
     ASSERT_TRUE(store.ok()) << store.error();
