@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -397,6 +398,12 @@ Result<std::unique_ptr<StationStore>> StationStore::open(const fs::path& file, S
     }
     store->load_notices();
   }
+  if (!store->journal_->exists() && store->db_ != nullptr) {
+    // A store from before the journal: what it has not sent yet is its first content.
+    if (Status seeded = store->journal_->rewrite(store->unsent_as_journal()); !seeded) {
+      return fail("open station records failed: " + seeded.error());
+    }
+  }
   if (Status made = store->journal_->create(); !made) return fail("open station records failed: " + made.error());
   store->remember_file();
   return store;
@@ -605,8 +612,9 @@ void StationStore::on_health_change(std::function<void(const StoreHealth&)> list
 }
 
 Status StationStore::acknowledge(std::optional<std::int64_t> id) {
-  std::lock_guard lock(mutex_);
-  Status done = write("acknowledge store notice", nullptr, [&] {
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
+  Status done = write(lock, "acknowledge store notice", nullptr, [&] {
     return id ? run(db_, "UPDATE store_notices SET acknowledged = 1 WHERE id <= ?", {*id})
               : run(db_, "UPDATE store_notices SET acknowledged = 1", {});
   });
@@ -614,7 +622,8 @@ Status StationStore::acknowledge(std::optional<std::int64_t> id) {
   return done;
 }
 
-Status StationStore::write(const char* what, const Json* entry, const std::function<Status()>& body) {
+Status StationStore::write(std::unique_lock<std::mutex>& lock, const char* what, const Json* entry,
+                           const std::function<Status()>& body, bool wait) {
   check_file();
   if (db_ == nullptr) return fail(std::string(what) + " failed: the store could not be started again");
   std::optional<std::uintmax_t> appended;
@@ -648,7 +657,13 @@ Status StationStore::write(const char* what, const Json* entry, const std::funct
     }
     if (is_busy(code)) {
       set_locked(error);
-      if (std::chrono::steady_clock::now() < deadline) continue;
+      if (wait && std::chrono::steady_clock::now() < deadline) {
+        // Readers may use the store between tries; writers wait their turn (write_mutex_).
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+        continue;
+      }
       if (appended) {
         // Safe in the journal: written into the store by the next write or the next start.
         ++pending_;
@@ -800,34 +815,55 @@ Status StationStore::apply(const Json& entry, bool replaying) {
   return fail("unknown journal entry: " + op);
 }
 
-void StationStore::compact_journal() {
-  Statement waiting(db_, "SELECT DISTINCT run_id FROM records WHERE sent = 0");
-  std::set<std::string> runs;
-  while (waiting.ok() && waiting.step() == SQLITE_ROW) runs.insert(waiting.column(0).get<std::string>());
-  if (pending_ > 0) return;  // the journal holds writes the store does not
-  if (runs.empty()) {
-    (void)journal_->truncate(0);
-    return;
-  }
-  if (journal_->size() < options_.journal_compact_bytes) return;
-  std::vector<Json> kept;
-  for (Json& entry : journal_->read()) {
-    const Json run_id = entry.contains("run") ? entry["run"].value("run_id", Json()) : entry.value("run_id", Json());
-    if (entry.value("op", "") == "interrupt" || (run_id.is_string() && runs.contains(run_id.get<std::string>()))) {
-      kept.push_back(std::move(entry));
+std::vector<Json> StationStore::unsent_as_journal() {
+  const std::vector<Column> columns = stored_columns();
+  std::vector<std::string> names;
+  for (const Column& column : columns) names.emplace_back(column.name);
+  std::vector<std::string> run_names(std::begin(kRunColumns), std::end(kRunColumns));
+  std::vector<Json> entries;
+  std::map<std::string, std::size_t> entry_of_run;
+  Statement select(db_, "SELECT " + list_of(names) + " FROM records WHERE sent = 0 ORDER BY seq");
+  Statement run_row(db_, "SELECT " + list_of(run_names) + " FROM runs WHERE run_id = ?");
+  while (select.ok() && select.step() == SQLITE_ROW) {
+    Json record = Json::object();
+    for (std::size_t i = 0; i < names.size(); ++i) record[names[i]] = select.column(static_cast<int>(i));
+    const std::string run_id = record["run_id"].get<std::string>();
+    auto [at, fresh] = entry_of_run.try_emplace(run_id, entries.size());
+    if (fresh) {
+      Json run = Json{{"run_id", run_id}, {"station", record["station"]}};
+      run_row.reset();
+      run_row.bind(1, run_id);
+      if (run_row.ok() && run_row.step() == SQLITE_ROW) {
+        for (int i = 0; i < static_cast<int>(run_names.size()); ++i) run[run_names[i]] = run_row.column(i);
+      }
+      entries.push_back(Json{{"op", "add"}, {"run", run}, {"records", Json::array()}});
     }
+    entries[at->second]["records"].push_back(std::move(record));
   }
-  (void)journal_->rewrite(kept);
+  return entries;
+}
+
+void StationStore::compact_journal() {
+  if (pending_ > 0) return;  // the journal holds writes the store does not
+  Statement waiting(db_, "SELECT 1 FROM records WHERE sent = 0 LIMIT 1");
+  if (!waiting.ok()) return;
+  if (waiting.step() != SQLITE_ROW) {
+    (void)journal_->truncate(0);
+  } else if (journal_->size() >= options_.journal_compact_bytes) {
+    (void)journal_->rewrite(unsent_as_journal());
+  }
 }
 
 Status StationStore::add_run(const Json& run_row, const std::vector<Json>& records) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
   const Json entry{{"op", "add"}, {"run", run_row}, {"records", records}};
-  return write("record run", &entry, [&] { return apply(entry, false); });
+  return write(lock, "record run", &entry, [&] { return apply(entry, false); });
 }
 
 Status StationStore::open_run(const Json& run_row, const std::vector<Json>& records) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
   const std::string seen = now_text();
   Json running = Json::array();
   for (Json record : records) {
@@ -838,24 +874,27 @@ Status StationStore::open_run(const Json& run_row, const std::vector<Json>& reco
     running.push_back(std::move(record));
   }
   const Json entry{{"op", "open"}, {"run", run_row}, {"records", running}};
-  return write("open run", &entry, [&] { return apply(entry, false); });
+  return write(lock, "open run", &entry, [&] { return apply(entry, false); });
 }
 
 Status StationStore::close_board(const std::string& run_id, std::int64_t board, const Json& fields) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
   const Json entry{{"op", "board"}, {"run_id", run_id}, {"board", board}, {"fields", fields}, {"seen_at", now_text()}};
-  return write("close board", &entry, [&] { return apply(entry, false); });
+  return write(lock, "close board", &entry, [&] { return apply(entry, false); });
 }
 
 Status StationStore::close_run(const std::string& run_id, const Json& fields) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
   const Json entry{{"op", "run"}, {"run_id", run_id}, {"fields", fields}, {"seen_at", now_text()}};
-  return write("close run", &entry, [&] { return apply(entry, false); });
+  return write(lock, "close run", &entry, [&] { return apply(entry, false); });
 }
 
 Result<std::vector<Json>> StationStore::interrupt_orphans(std::function<bool(std::int64_t)> alive) {
   if (!alive) alive = process_alive;
-  std::lock_guard lock(mutex_);
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
   Json record_ids = Json::array();
   std::set<std::string> run_ids;
   {
@@ -871,7 +910,7 @@ Result<std::vector<Json>> StationStore::interrupt_orphans(std::function<bool(std
   }
   if (record_ids.empty()) return std::vector<Json>();
   const Json entry{{"op", "interrupt"}, {"record_ids", record_ids}, {"run_ids", run_ids}};
-  if (Status marked = write("mark interrupted runs", &entry, [&] { return apply(entry, false); }); !marked) {
+  if (Status marked = write(lock, "mark interrupted runs", &entry, [&] { return apply(entry, false); }); !marked) {
     return fail(marked.error());
   }
   std::vector<Json> interrupted;
@@ -884,7 +923,15 @@ Result<std::vector<Json>> StationStore::interrupt_orphans(std::function<bool(std
   return interrupted;
 }
 
+void StationStore::flush_pending() {
+  if (pending_.load() == 0) return;
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
+  (void)write(lock, "store the waiting records", nullptr, [] { return Status(); }, false);
+}
+
 Result<std::vector<QueuedRecord>> StationStore::unsent(int limit) {
+  flush_pending();
   std::lock_guard lock(mutex_);
   Statement select(db_, "SELECT seq, " + column_list() +
                             " FROM records WHERE sent = 0 AND (state IS NULL OR state <> 'running') ORDER BY seq LIMIT ?");
@@ -900,8 +947,9 @@ Result<std::vector<QueuedRecord>> StationStore::unsent(int limit) {
 }
 
 Status StationStore::mark_sent(const std::vector<std::int64_t>& seqs) {
-  std::lock_guard lock(mutex_);
-  Status marked = write("mark records sent", nullptr, [&]() -> Status {
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
+  Status marked = write(lock, "mark records sent", nullptr, [&]() -> Status {
     Statement update(db_, "UPDATE records SET sent = 1 WHERE seq = ?");
     for (std::int64_t seq : seqs) {
       update.reset();
@@ -915,8 +963,9 @@ Status StationStore::mark_sent(const std::vector<std::int64_t>& seqs) {
 }
 
 Status StationStore::mark_rejected(std::int64_t seq, const std::string& reason) {
-  std::lock_guard lock(mutex_);
-  return write("set a refused record aside", nullptr,
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
+  return write(lock, "set a refused record aside", nullptr,
                [&] { return run(db_, "UPDATE records SET sent = 2, rejected_reason = ? WHERE seq = ?", {reason, seq}); });
 }
 
@@ -937,6 +986,7 @@ Result<std::vector<Json>> StationStore::rejected(int limit) {
 }
 
 Result<std::int64_t> StationStore::unsent_count() {
+  flush_pending();
   std::lock_guard lock(mutex_);
   Statement count(db_, "SELECT count(*) FROM records WHERE sent = 0 AND (state IS NULL OR state <> 'running')");
   if (!count.ok() || count.step() != SQLITE_ROW) return fail(count.error());

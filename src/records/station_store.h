@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -136,10 +137,16 @@ class StationStore {
   Status replace_store(const std::string& reason, int skip_last = 0);
   // Runs `body` in BEGIN IMMEDIATE ... COMMIT with the journal entry appended first (when
   // not null), waiting for a lock and replacing a store that turns out damaged.
-  Status write(const char* what, const Json* entry, const std::function<Status()>& body);
+  // `wait`: retry a locked store until `lock_wait` (else one try).
+  Status write(std::unique_lock<std::mutex>& lock, const char* what, const Json* entry,
+               const std::function<Status()>& body, bool wait = true);
+  // Writes what waited for a lock into the store, if it is free now.
+  void flush_pending();
   Status replay(const std::vector<Json>& entries);
   Status apply(const Json& entry, bool replaying);
   void compact_journal();
+  // The store's unsent records (with their runs) as journal entries.
+  std::vector<Json> unsent_as_journal();
   void set_locked(const std::string& error);
   void set_unlocked();
   void add_notice(const std::string& message);
@@ -152,8 +159,9 @@ class StationStore {
   std::string notice_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Identity> identity_;
-  std::int64_t pending_ = 0;
-  mutable std::mutex mutex_;  // the connection and the journal
+  std::atomic<std::int64_t> pending_ = 0;
+  std::mutex write_mutex_;    // one write at a time, held while it waits for a lock
+  mutable std::mutex mutex_;  // the connection and the journal, held by each try
 
   mutable std::mutex health_mutex_;
   StoreHealth health_;
