@@ -87,6 +87,15 @@ TEST(RecordsMigration, AStoreOfTheFirstSchemaTakesTheNewColumnsAndKeepsItsRecord
     }
   }
   EXPECT_EQ(pragma(file, "user_version"), kRecordsSchemaVersion);
+  // What the old store had not sent went into the journal at its first open.
+  std::filesystem::remove(file);
+  auto store = StationStore::open(file);
+  ASSERT_TRUE(store.ok()) << store.error();
+  auto queued = (*store)->unsent(10);
+  ASSERT_TRUE(queued.ok());
+  ASSERT_EQ(queued->size(), 2u);
+  EXPECT_EQ(queued->front().record["record_id"], "old-unsent");
+  EXPECT_EQ(queued->back().record["work_order"], "WO-7");
 }
 
 TEST(RecordsMigration, LaterColumnsAreNullableAndAppended) {

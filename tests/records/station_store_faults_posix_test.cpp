@@ -253,6 +253,8 @@ TEST(StationStoreFaults, ALockedStoreWaitsVisiblyAndLosesNoRun) {
   EXPECT_EQ((*store)->health().state, "locked");
   EXPECT_TRUE((*store)->health().locked_since.has_value());
   EXPECT_FALSE(done.load());
+  EXPECT_TRUE(has_uid(**store, "nobody") == false);  // reading goes on meanwhile
+  EXPECT_FALSE(done.load());
   EXPECT_EQ(locker.release(), "released");
   run.join();
   EXPECT_TRUE(added.ok()) << added.error();

@@ -90,6 +90,49 @@ TEST(StationStore, LookupsByUidAndRecentRunsNewestFirst) {
   EXPECT_EQ((*runs)[0]["run_id"], "r2");
 }
 
+TEST(StationStore, ARefusedRecordLeavesTheQueueWithTheServersText) {
+  TempDir dir("store");
+  auto store = open_store(dir.path() / "records.sqlite");
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->add_run(run("r1"), {record("a", "u1", "success"), record("b", "u2", "success")}).ok());
+  const auto queued = *store->unsent(10);
+  ASSERT_TRUE(store->mark_rejected(queued[0].seq, "value too long for type character varying(64)").ok());
+  EXPECT_EQ(ids(*store->unsent(10)), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(*store->unsent_count(), 1);
+  auto refused = store->rejected(10);
+  ASSERT_TRUE(refused.ok());
+  ASSERT_EQ(refused->size(), 1u);
+  EXPECT_EQ((*refused)[0]["record_id"], "a");
+  EXPECT_EQ((*refused)[0]["rejected_reason"], "value too long for type character varying(64)");
+}
+
+// The journal beside the store holds what is unsent and no more.
+TEST(StationStore, JournalHoldsOnlyWhatIsUnsent) {
+  TempDir dir("store");
+  const auto file = dir.path() / "records.sqlite";
+  const std::filesystem::path journal = file.string() + kJournalSuffix;
+  StoreOptions small;
+  small.journal_compact_bytes = 1;  // rewritten after every upload
+  auto opened = StationStore::open(file, small);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto& store = **opened;
+  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(store.add_run(run(std::string("run-") + id), {record(id, "u", "success")}).ok());
+  const auto before = std::filesystem::file_size(journal);
+  auto queued = *store.unsent(2);
+  ASSERT_TRUE(store.mark_sent({queued[0].seq, queued[1].seq}).ok());
+  EXPECT_LT(std::filesystem::file_size(journal), before);
+  // Lost now: the one unsent record comes back, the sent ones are not queued again.
+  opened->reset();
+  std::filesystem::remove(file);
+  auto again = StationStore::open(file, small);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(ids(*(*again)->unsent(10)), (std::vector<std::string>{"c"}));
+  EXPECT_EQ((*(*again)->recent_runs(10))[0]["product"], "K2");  // its run came with it
+  auto last = *(*again)->unsent(10);
+  ASSERT_TRUE((*again)->mark_sent({last[0].seq}).ok());
+  EXPECT_EQ(std::filesystem::file_size(journal), 0u);  // nothing unsent: empty
+}
+
 // A damaged store is set aside and a new one started with what could still be read.
 TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
   struct Case {
