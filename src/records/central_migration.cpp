@@ -49,13 +49,12 @@ Status migrate_burn_records(platform::OdbcConnection& connection) {
   if (Status begun = connection.begin(); !begun) return begun;
   for (const std::string& step : steps) {
     if (Status done = connection.execute(step); !done) {
-      (void)connection.rollback();  // the step's error is the one to tell
+      (void)connection.rollback();             // the step's error is the one to tell
       if (missing_columns.empty()) return {};  // an index only speeds up reading: not worth refusing uploads
       std::string list;
       for (const std::string& name : missing_columns) list += (list.empty() ? "" : ", ") + name;
       return fail("burn_records lacks the columns " + list +
-                  " and this account may not add them (an owner account can, with docs/records.sql): " +
-                  done.error());
+                  " and this account may not add them (an owner account can, with docs/records.sql): " + done.error());
     }
   }
   return connection.commit();

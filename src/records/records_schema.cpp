@@ -51,8 +51,7 @@ std::vector<std::pair<std::string, std::string>> central_indexes() {
   for (const SchemaIndex& index : kRecordIndexes) {
     if (index.station_only) continue;
     const std::string name = "burn_records_" + std::string(index.name);
-    indexes.emplace_back(name,
-                         "CREATE INDEX IF NOT EXISTS " + name + " ON burn_records (" + index.columns + ")");
+    indexes.emplace_back(name, "CREATE INDEX IF NOT EXISTS " + name + " ON burn_records (" + index.columns + ")");
   }
   return indexes;
 }

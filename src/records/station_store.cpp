@@ -14,9 +14,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <csignal>
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #endif
 
 #include "app/app_identity.h"
@@ -317,7 +318,8 @@ Header read_header(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in.read(bytes, sizeof bytes)) return header;
   header.sqlite = std::memcmp(bytes, "SQLite format 3", 16) == 0;
-  for (int i = 68; i < 72; ++i) header.application_id = (header.application_id << 8) | static_cast<unsigned char>(bytes[i]);
+  for (int i = 68; i < 72; ++i)
+    header.application_id = (header.application_id << 8) | static_cast<unsigned char>(bytes[i]);
   return header;
 }
 
@@ -377,8 +379,10 @@ Result<std::unique_ptr<StationStore>> StationStore::open(const fs::path& file, S
   std::string lost;
   if (store->journal_->exists()) {
     const bool present = fs::exists(file, ec);
-    if (!present) lost = "was missing (deleted while the application was not running)";
-    else if (fs::file_size(file, ec) == 0) lost = "was empty (emptied while the application was not running)";
+    if (!present)
+      lost = "was missing (deleted while the application was not running)";
+    else if (fs::file_size(file, ec) == 0)
+      lost = "was empty (emptied while the application was not running)";
   }
   Opened opened;
   if (lost.empty()) opened = open_checked(file, static_cast<int>(options.lock_try.count()));
@@ -555,8 +559,8 @@ void StationStore::load_notices() {
   std::vector<StoreNotice> notices;
   Statement select(db_, "SELECT id, at, message FROM store_notices WHERE acknowledged = 0 ORDER BY id");
   while (select.ok() && select.step() == SQLITE_ROW) {
-    notices.push_back(
-        {select.column(0).get<std::int64_t>(), select.column(1).get<std::string>(), select.column(2).get<std::string>()});
+    notices.push_back({select.column(0).get<std::int64_t>(), select.column(1).get<std::string>(),
+                       select.column(2).get<std::string>()});
   }
   {
     std::lock_guard lock(health_mutex_);
@@ -734,9 +738,9 @@ Status StationStore::apply(const Json& entry, bool replaying) {
     std::vector<std::string> run_names(std::begin(kRunColumns), std::end(kRunColumns));
     std::vector<Json> values;
     for (const char* column : kRunColumns) values.push_back(run_row.value(column, Json()));
-    if (Status inserted = run(db_, insert_into + "runs (" + list_of(run_names) + ") VALUES (" +
-                                       placeholders(run_names.size()) + ")",
-                              values);
+    if (Status inserted =
+            run(db_, insert_into + "runs (" + list_of(run_names) + ") VALUES (" + placeholders(run_names.size()) + ")",
+                values);
         !inserted) {
       return inserted;
     }
@@ -767,8 +771,9 @@ Status StationStore::apply(const Json& entry, bool replaying) {
     values.push_back(entry["seen_at"]);
     values.push_back(entry["run_id"]);
     values.push_back(entry["board"]);
-    if (Status updated = run(db_, "UPDATE records SET " + sets +
-                                      "state = ?, seen_at = ? WHERE run_id = ? AND board = ? AND state = 'running'",
+    if (Status updated = run(db_,
+                             "UPDATE records SET " + sets +
+                                 "state = ?, seen_at = ? WHERE run_id = ? AND board = ? AND state = 'running'",
                              values);
         !updated) {
       return updated;
@@ -927,14 +932,16 @@ void StationStore::flush_pending() {
   if (pending_.load() == 0) return;
   std::lock_guard writing(write_mutex_);
   std::unique_lock lock(mutex_);
-  (void)write(lock, "store the waiting records", nullptr, [] { return Status(); }, false);
+  (void)write(
+      lock, "store the waiting records", nullptr, [] { return Status(); }, false);
 }
 
 Result<std::vector<QueuedRecord>> StationStore::unsent(int limit) {
   flush_pending();
   std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT seq, " + column_list() +
-                            " FROM records WHERE sent = 0 AND (state IS NULL OR state <> 'running') ORDER BY seq LIMIT ?");
+  Statement select(db_,
+                   "SELECT seq, " + column_list() +
+                       " FROM records WHERE sent = 0 AND (state IS NULL OR state <> 'running') ORDER BY seq LIMIT ?");
   if (!select.ok()) return fail(select.error());
   select.bind(1, limit);
   std::vector<QueuedRecord> queued;
@@ -965,13 +972,15 @@ Status StationStore::mark_sent(const std::vector<std::int64_t>& seqs) {
 Status StationStore::mark_rejected(std::int64_t seq, const std::string& reason) {
   std::lock_guard writing(write_mutex_);
   std::unique_lock lock(mutex_);
-  return write(lock, "set a refused record aside", nullptr,
-               [&] { return run(db_, "UPDATE records SET sent = 2, rejected_reason = ? WHERE seq = ?", {reason, seq}); });
+  return write(lock, "set a refused record aside", nullptr, [&] {
+    return run(db_, "UPDATE records SET sent = 2, rejected_reason = ? WHERE seq = ?", {reason, seq});
+  });
 }
 
 Result<std::vector<Json>> StationStore::rejected(int limit) {
   std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT " + column_list() + ", rejected_reason FROM records WHERE sent = 2 ORDER BY seq DESC LIMIT ?");
+  Statement select(
+      db_, "SELECT " + column_list() + ", rejected_reason FROM records WHERE sent = 2 ORDER BY seq DESC LIMIT ?");
   if (!select.ok()) return fail(select.error());
   select.bind(1, limit);
   std::vector<Json> found;

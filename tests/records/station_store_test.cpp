@@ -116,7 +116,8 @@ TEST(StationStore, JournalHoldsOnlyWhatIsUnsent) {
   auto opened = StationStore::open(file, small);
   ASSERT_TRUE(opened.ok()) << opened.error();
   auto& store = **opened;
-  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(store.add_run(run(std::string("run-") + id), {record(id, "u", "success")}).ok());
+  for (const char* id : {"a", "b", "c"})
+    ASSERT_TRUE(store.add_run(run(std::string("run-") + id), {record(id, "u", "success")}).ok());
   const auto before = std::filesystem::file_size(journal);
   auto queued = *store.unsent(2);
   ASSERT_TRUE(store.mark_sent({queued[0].seq, queued[1].seq}).ok());
