@@ -574,6 +574,7 @@ void StationStore::load_notices() {
 void StationStore::set_locked(const std::string& error) {
   {
     std::lock_guard lock(health_mutex_);
+    if (health_.locked_since && health_.pending == pending_) return;  // told already
     if (!health_.locked_since) health_.locked_since = now_text();
     health_.lock_error = error;
     health_.pending = pending_;
@@ -661,7 +662,8 @@ Status StationStore::write(std::unique_lock<std::mutex>& lock, const char* what,
     }
     if (is_busy(code)) {
       set_locked(error);
-      if (wait && std::chrono::steady_clock::now() < deadline) {
+      // Once a write waits in the journal the store is known locked: the next ones try once.
+      if (wait && pending_ == 0 && std::chrono::steady_clock::now() < deadline) {
         // Readers may use the store between tries; writers wait their turn (write_mutex_).
         lock.unlock();
         std::this_thread::yield();
@@ -676,7 +678,22 @@ Status StationStore::write(std::unique_lock<std::mutex>& lock, const char* what,
       }
       return fail(std::string(what) + " failed: " + error);
     }
-    if ((is_damage(code) || is_io_error(code)) && !replaced) {
+    if (is_io_error(code) && !replaced) {
+      // Perhaps passing (a network drive): open it again, and replace it only if damaged.
+      replaced = true;
+      sqlite3_close(db_);
+      db_ = nullptr;
+      Opened again = open_checked(file_, static_cast<int>(options_.lock_try.count()));
+      if (again.db != nullptr) {
+        db_ = again.db;
+        continue;
+      }
+      if (Status fresh = replace_store("was damaged (" + error + ")", appended ? 1 : 0); !fresh) {
+        return fail(std::string(what) + " failed: " + error + "; " + fresh.error());
+      }
+      continue;
+    }
+    if (is_damage(code) && !replaced) {
       replaced = true;
       if (Status fresh = replace_store("was damaged (" + error + ")", appended ? 1 : 0); !fresh) {
         return fail(std::string(what) + " failed: " + error + "; " + fresh.error());
