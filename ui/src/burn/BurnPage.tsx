@@ -8,15 +8,19 @@ import AdvancedPanel from "./AdvancedPanel";
 import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAccordion";
 import type { BurnPageApi } from "./extension";
 import { usePartitionExtension } from "./partitions";
+import { HandsFreeCountdown, HandsFreeSettingsRow } from "./HandsFreePanel";
+import { readHandsFreeSettings, saveHandsFreeSettings } from "./handsFreeSettings";
 import ImageField from "./ImageField";
 import ImageIdentityLine from "./ImageIdentityLine";
 import { dialogOptionsFor, entriesFromDialog } from "./imageField";
 import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
 import { isRetrying, watchRetrying } from "./retry";
+import type { StartedBy } from "./runContext";
 import { newBurnContext, startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
+import { useHandsFree } from "./useHandsFree";
 import { useImageIdentity } from "./useImageIdentity";
 import "./BurnPage.css";
 
@@ -102,12 +106,12 @@ export default function BurnPage() {
 
   // Guards a second click that lands before the disabled button is drawn.
   const startingRef = useRef(false);
-  const onStart = useCallback(() => {
-    if (startingRef.current || isRetrying()) return;
+  const launch = useCallback((startedBy: StartedBy) => {
+    if (startingRef.current || isRetrying()) return Promise.resolve();
     const settings = getSettings();
     // The run's context: who started it, and what the records say of it besides its arguments.
-    const run = newBurnContext(settings.batchNum);
-    void startBurn(
+    const run = { ...newBurnContext(settings.batchNum), started_by: startedBy };
+    return startBurn(
       {
         settings,
         usb3Supported: lists.usb3Supported,
@@ -121,6 +125,17 @@ export default function BurnPage() {
       run,
     );
   }, [getSettings, lists.usb3Supported, i18n.language, t]);
+
+  const [handsFreeSettings, setHandsFreeSettings] = useState(readHandsFreeSettings);
+  const handsFree = useHandsFree({
+    enabled: handsFreeSettings.enabled,
+    settleMs: handsFreeSettings.settleMs,
+    linkType: settings.linkType,
+    boards: settings.boardConfigs,
+    busy: !canStartBurn(settings.imgFiles, starting || retrying, browsing),
+    start: () => launch("hands-free"),
+  });
+  const onStart = () => void handsFree.follow(() => launch("operator"));
 
   const onReset = () => {
     try {
@@ -214,7 +229,16 @@ export default function BurnPage() {
           />
         </div>
       </Form.Item>
+      <HandsFreeSettingsRow
+        settings={handsFreeSettings}
+        supported={handsFree.supported}
+        onChange={(next) => {
+          setHandsFreeSettings(next);
+          saveHandsFreeSettings(next);
+        }}
+      />
       <BoardAccordion
+        slotStates={handsFree.slots}
         boards={settings.boardConfigs}
         linkType={settings.linkType}
         scannedPorts={scannedPorts}
@@ -257,6 +281,7 @@ export default function BurnPage() {
         />
       </Form>
       <div className="burn-bottom-bar">
+        <HandsFreeCountdown view={handsFree} />
         <Space>
           <Button data-testid="reset-button" onClick={onReset}>
             {t("burn.resetConfig")}
