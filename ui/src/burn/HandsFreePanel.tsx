@@ -61,7 +61,7 @@ export function HandsFreeCountdown({ view }: { view: HandsFreeView }) {
     return (
       <div className="burn-hands-free" data-testid="hands-free-countdown">
         <Typography.Text strong>
-          {t("handsFree.countdown", { seconds: (view.countdownMs / 1000).toFixed(1) })}
+          {t("handsFree.countdown", { seconds: (Math.ceil(view.countdownMs / 100) / 10).toFixed(1) })}
         </Typography.Text>
         <Button danger size="small" data-testid="hands-free-stop" onClick={view.cancel}>
           {t("handsFree.stop")}
