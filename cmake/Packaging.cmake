@@ -7,6 +7,8 @@ set(pkg "${CMAKE_SOURCE_DIR}/packaging")
 # desktop links the notifications the application sends under that identifier to this entry
 # (GNOME Shell shows none for an identifier without one).
 install(FILES "${pkg}/com.tavexa.quarn.gui.desktop" DESTINATION share/applications COMPONENT app)
+# The entry's command: the application started in its per-user working folder.
+install(PROGRAMS "${pkg}/quarn-gui-menu-start" DESTINATION ${QUARN_APP_DIR} COMPONENT app)
 foreach(size 16 32 48 64 128 256)
   install(FILES "${pkg}/icons/quarn-gui-${size}.png" DESTINATION share/icons/hicolor/${size}x${size}/apps
           RENAME quarn-gui.png COMPONENT app)

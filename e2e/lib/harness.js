@@ -20,6 +20,9 @@
  *                it every app gets a fresh one: temporary HOME, XDG_CONFIG_HOME,
  *                XDG_DATA_HOME and XDG_CACHE_HOME
  *   keepProfile  keep a fresh profile after stop() (then removeProfile(profile) yourself)
+ *   classicScrollbars  draw classic scrollbars that take room beside the content, as
+ *                Windows does, instead of overlay ones (WebKitWebDriver otherwise sets
+ *                GTK_OVERLAY_SCROLLING=1 for the application, whatever env says)
  *   cwd          the application's working directory (default: <profile>/work; the
  *                `logs` folder is created there)
  *   timeoutMs    how long the session may take to start (default 30000); a session that
@@ -415,7 +418,11 @@ async function startApp(options = {}) {
   try {
     await waitForDriver(url, webDriver);
     const capabilities = new Capabilities({
-      'webkitgtk:browserOptions': { binary: LAUNCHER, args: [binary, '--automation'] },
+      'webkitgtk:browserOptions': {
+        binary: LAUNCHER,
+        args: [binary, '--automation'],
+        ...(options.classicScrollbars ? { useOverlayScrollbars: false } : {}),
+      },
     });
     const driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), capabilities);
     await withTimeout(driver.getSession(), options.timeoutMs || 30000, 'the WebDriver session');

@@ -10,8 +10,11 @@
 ;   NOTICES                 the licence notices shown before installing
 ;   ICON, OUTFILE
 ; Switches (documented in README.md): /S silent, /D=folder (last), /AllUsers (default for
-; administrators), /CurrentUser, /DEMOTOOL (installs the demonstration tool);
-; uninstaller: /S, /REMOVEUSERDATA.
+; administrators), /CurrentUser, /DEMOTOOL (installs the demonstration tool),
+; /CLOSEWAIT=seconds (how long a silent run waits for a running quarn-gui to end);
+; uninstaller: /S, /REMOVEUSERDATA, /CLOSEWAIT=seconds.
+; Exit codes: 0 done, 1 cancelled, 2 aborted, 3 quarn-gui.exe or quarn.exe still running
+; from the installation folder (nothing was changed).
 
 Unicode true
 Target amd64-unicode
@@ -111,6 +114,8 @@ LangString WebView2Subtitle ${LANG_ENGLISH} "quarn-gui needs it to show its wind
 LangString WebView2Subtitle ${LANG_SIMPCHINESE} "quarn-gui 需要它来显示窗口。"
 LangString WebView2Missing ${LANG_ENGLISH} "The Microsoft Edge WebView2 Runtime is not installed on this computer. quarn-gui shows its windows with it and does not start without it.$\r$\n$\r$\nThe installation of quarn-gui goes on now; install the runtime (the Evergreen Standalone or Bootstrapper installer from Microsoft) before starting quarn-gui. Get it here:"
 LangString WebView2Missing ${LANG_SIMPCHINESE} "此计算机上未安装 Microsoft Edge WebView2 运行时。quarn-gui 使用它显示窗口，没有它将无法启动。$\r$\n$\r$\nquarn-gui 的安装将继续进行；请在启动 quarn-gui 之前安装该运行时（Microsoft 提供的 Evergreen 独立安装程序或引导程序）。下载地址："
+LangString StillRunning ${LANG_ENGLISH} "quarn-gui is running. Close it (and wait for a burn in progress to end), then click Retry. Cancel leaves the installed files as they are."
+LangString StillRunning ${LANG_SIMPCHINESE} "quarn-gui 正在运行。请关闭它（如有正在进行的烧录，请等待其结束），然后单击“重试”。单击“取消”将保持已安装的文件不变。"
 LangString UserDataTitle ${LANG_ENGLISH} "Your data"
 LangString UserDataTitle ${LANG_SIMPCHINESE} "您的数据"
 LangString UserDataSubtitle ${LANG_ENGLISH} "Settings, logs and burn reports are kept unless you choose otherwise."
@@ -120,8 +125,8 @@ LangString UserDataRemove ${LANG_SIMPCHINESE} "同时删除我的设置、日志
 
 ; --- the install log ($INSTDIR\install.log, also written by silent installs) ---
 
-!macro Log text
-  FileOpen $9 "$INSTDIR\install.log" a
+!macro LogTo folder text
+  FileOpen $9 "${folder}\install.log" a
   FileSeek $9 0 END $8
   ${If} $8 = 0
     FileWriteUTF16LE /BOM $9 ""
@@ -129,6 +134,92 @@ LangString UserDataRemove ${LANG_SIMPCHINESE} "同时删除我的设置、日志
   FileWriteUTF16LE $9 "${text}$\r$\n"
   FileClose $9
 !macroend
+!macro Log text
+  !insertmacro LogTo "$INSTDIR" "${text}"
+!macroend
+
+; --- a running application: Windows keeps a running program's file from being replaced,
+;     so an upgrade or removal would stop halfway. Nothing is touched until the programs
+;     of the folder have ended: the wizard asks the user to close them, a silent run waits
+;     up to /CLOSEWAIT seconds (default 60), then ends with exit code 3 and a log line. ---
+
+!define EXIT_STILL_RUNNING 3
+!define CLOSE_WAIT_DEFAULT 60
+Var RunningProgram
+Var CloseWait
+
+; CloseWait from /CLOSEWAIT=seconds, or the default.
+!macro ReadCloseWait UN
+  ${${UN}GetParameters} $0
+  ClearErrors
+  ${${UN}GetOptions} $0 "/CLOSEWAIT=" $CloseWait
+  ${If} ${Errors}
+  ${OrIf} $CloseWait == ""
+    StrCpy $CloseWait ${CLOSE_WAIT_DEFAULT}
+  ${EndIf}
+  IntOp $CloseWait $CloseWait + 0
+!macroend
+
+; A program's file that cannot be opened for writing is in use: the program runs.
+!macro FindRunningProgramIn folder file
+  ${If} $RunningProgram == ""
+  ${AndIf} ${FileExists} "${folder}\${file}"
+    ClearErrors
+    FileOpen $7 "${folder}\${file}" a
+    ${If} ${Errors}
+      StrCpy $RunningProgram "${folder}\${file}"
+    ${Else}
+      FileClose $7
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; WaitForRunningPrograms: $0 and $1 the folders to look in ($1 may be empty). Returns when
+; no program of them runs; quits with EXIT_STILL_RUNNING when the user cancels or a silent
+; run's wait is over. UN is "" or "un.".
+!macro WaitForRunningProgramsFunction UN
+Function ${UN}WaitForRunningPrograms
+  StrCpy $4 0  ; seconds waited
+  StrCpy $6 "" ; the program waited for
+  ${Do}
+    StrCpy $RunningProgram ""
+    !insertmacro FindRunningProgramIn "$0" "quarn-gui.exe"
+    !insertmacro FindRunningProgramIn "$0" "quarn.exe"
+    ${If} $1 != ""
+      !insertmacro FindRunningProgramIn "$1" "quarn-gui.exe"
+      !insertmacro FindRunningProgramIn "$1" "quarn.exe"
+    ${EndIf}
+    ${If} $RunningProgram == ""
+      ${If} $6 != ""
+        DetailPrint "$6 has ended after $4 s"
+      ${EndIf}
+      Return
+    ${EndIf}
+    ${If} ${Silent}
+      ${If} $6 == ""
+        DetailPrint "waiting up to $CloseWait s for $RunningProgram to end"
+      ${EndIf}
+      StrCpy $6 $RunningProgram
+      ${If} $4 >= $CloseWait
+        !insertmacro LogTo "$0" "not done: $RunningProgram is running; close it and run this again. Nothing was changed (waited $4 s, exit code ${EXIT_STILL_RUNNING})."
+        SetErrorLevel ${EXIT_STILL_RUNNING}
+        Quit
+      ${EndIf}
+      Sleep 1000
+      IntOp $4 $4 + 1
+    ${Else}
+      StrCpy $6 $RunningProgram
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(StillRunning)$\r$\n$\r$\n$RunningProgram" IDRETRY retry
+      !insertmacro LogTo "$0" "not done: $RunningProgram is running and the user cancelled. Nothing was changed."
+      SetErrorLevel ${EXIT_STILL_RUNNING}
+      Quit
+      retry:
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro WaitForRunningProgramsFunction ""
+!insertmacro WaitForRunningProgramsFunction "un."
 
 ; --- the WebView2 runtime: the EdgeUpdate client with a non-empty version, per machine
 ;     (both registry views) or per user ---
@@ -241,6 +332,9 @@ FunctionEnd
 Section "$(AppName)" SecApp
   SectionIn RO
   StrCpy $R9 ""
+  StrCpy $0 "$INSTDIR"
+  ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  Call WaitForRunningPrograms
   Call RemovePreviousVersion
   SetOutPath "$INSTDIR"
   Delete "$INSTDIR\install.log"
@@ -323,6 +417,7 @@ Function .onInit
       !insertmacro SelectSection ${SecDemoTool}
     ${EndIf}
   !endif
+  !insertmacro ReadCloseWait ""
   Call FindWebView2
 FunctionEnd
 
@@ -337,6 +432,7 @@ Function un.onInit
   ${IfNot} ${Errors}
     StrCpy $RemoveUserData 1
   ${EndIf}
+  !insertmacro ReadCloseWait "un."
 FunctionEnd
 
 Function un.UserDataPage
@@ -361,6 +457,9 @@ Function un.UserDataPageLeave
 FunctionEnd
 
 Section "Uninstall"
+  StrCpy $0 "$INSTDIR"
+  StrCpy $1 ""
+  Call un.WaitForRunningPrograms
   !include "${UNFILES}"
   ; The demonstration tool, when it was chosen (a real tool is in the list above).
   ${If} ${FileExists} "$INSTDIR\quarn.exe.DEMONSTRATION-TOOL.txt"

@@ -1,5 +1,6 @@
-// The application: a diagnostic logger, the window host with the command dispatcher as
-// its only handler, the main window, and the event loop until the last window closes.
+// The application: a diagnostic logger, the services the commands share, the window host
+// with the command dispatcher as its only handler, the main window, and the event loop
+// until the last window closes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +88,8 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   quarn::host::install_logger();
   quarn::WorkerPool pool;
   quarn::Dispatcher dispatcher(pool);
-  quarn::register_all_commands(dispatcher);
+  quarn::ApplicationServices services(dispatcher.application_emitter());
+  quarn::register_all_commands(dispatcher, services);
 
   quarn::Status ran;
   {

@@ -108,6 +108,13 @@ Json Arguments::value(std::string_view name) const {
   return value == nullptr ? Json() : *value;
 }
 
+Result<Json> Arguments::required_value(std::string_view name) const {
+  const Json* value = find(name);
+  // The fault's kind is not part of a missing argument's text.
+  if (!given(value)) return fault(ArgumentFault::Problem::Missing, name, ArgumentKind::Object);
+  return *value;
+}
+
 Arguments command_arguments(const Json& args, const std::string& command) {
   return Arguments(args, [command](const ArgumentFault& fault) {
     if (fault.problem == ArgumentFault::Problem::Missing) {

@@ -51,6 +51,8 @@ class Arguments {
   bool flag(std::string_view name) const;
   // The value as given (any JSON), null when absent.
   Json value(std::string_view name) const;
+  // The value as given (any JSON); absent and null alike are missing.
+  Result<Json> required_value(std::string_view name) const;
 
   const Json& json() const { return object_; }
 

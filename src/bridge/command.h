@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bridge/arguments.h"
 #include "bridge/json.h"
@@ -36,6 +37,32 @@ struct CommandContext {
 
 using Reply = std::function<void(CommandResult)>;
 
+// A TypeScript type as the interface's declarations write it, and the interface type it
+// names, if any: `name`, declared in `module` (relative to ui/src).
+struct TsType {
+  std::string text;
+  std::string name;
+  std::string module;
+};
+
+// What the interface knows of a command: its arguments, in reading order, and its answer.
+struct CommandSignature {
+  struct Argument {
+    std::string name;
+    TsType type;
+    bool optional = false;
+  };
+  bool declared = false;  // false for a command made without bridge/declare.h
+  std::vector<Argument> arguments;
+  TsType answer{"unknown", "", ""};
+};
+
+// What the interface knows of an event: its name and its payload.
+struct EventSignature {
+  std::string name;
+  TsType payload;
+};
+
 // One entry of the command table. A body reads its arguments first, each once, through
 // `Arguments` (command texts for a missing or ill-typed argument); its answer follows.
 struct Command {
@@ -44,8 +71,9 @@ struct Command {
   using Async = std::function<void(const Arguments& args, CommandContext ctx, Reply reply)>;
 
   std::string name;
-  Immediate immediate;  // answered on the receiving thread, never queued
-  Async async;          // runs as its own task on the worker pool and must call `reply` exactly once
+  CommandSignature signature;  // declared through bridge/declare.h
+  Immediate immediate;         // answered on the receiving thread, never queued
+  Async async;                 // runs as its own task on the worker pool and must call `reply` exactly once
 
   static Command answered_at_once(std::string name, Immediate body);
   static Command task(std::string name, Blocking body);

@@ -25,10 +25,12 @@ void Dispatcher::add(Command command) {
   commands_.insert_or_assign(std::move(name), std::move(command));
 }
 
-std::vector<std::string> Dispatcher::names() const {
-  std::vector<std::string> names;
-  for (const auto& [name, command] : commands_) names.push_back(name);
-  return names;
+void Dispatcher::declare_event(EventSignature event) { events_.push_back(std::move(event)); }
+
+std::vector<const Command*> Dispatcher::commands() const {
+  std::vector<const Command*> commands;
+  for (const auto& [name, command] : commands_) commands.push_back(&command);
+  return commands;
 }
 
 void Dispatcher::dispatch(const std::string& name, Json args, std::shared_ptr<Emitter> emitter, Reply reply) const {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Names shared across the backend and the window host, in one place. The interface keeps
-// the same names in ui/src/host/protocol.ts.
+// Names shared across the backend and the window host, in one place. The interface's
+// declarations of the events the backend sends (ui/src/host/commands.ts) are written from
+// the command table, which declares each of them with its payload.
 
 namespace quarn::events {
 
@@ -10,6 +11,10 @@ namespace quarn::events {
 // The backend's one event: a line of the tool's output or a status line of the runner
 // or of the stop command.
 inline constexpr const char* kBurnLogs = "burn_logs";
+// The records' events: an image folder's identity while it is computed, and the state of
+// the sending of records to the central database.
+inline constexpr const char* kImageIdentity = "image_identity";
+inline constexpr const char* kRecordsStatus = "records_status";
 // Sent by the main window's interface to the progress window; the bridge only delivers it.
 inline constexpr const char* kRefreshStatus = "refresh-status";
 // Window labels: the main window, and the progress window (named like its event).

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "text/decoding.h"
 #include "text/text_file.h"
@@ -41,8 +42,25 @@ Json build_driver_inventory(const std::vector<DriverStoreRecord>& records, std::
   return inventory;
 }
 
-std::string resolve_driver_path(const fs::path& working_directory, std::string_view relative) {
-  return path_text(working_directory) + static_cast<char>(fs::path::preferred_separator) + std::string(relative);
+namespace {
+
+std::string joined(const fs::path& folder, std::string_view relative) {
+  return path_text(folder) + static_cast<char>(fs::path::preferred_separator) + std::string(relative);
+}
+
+bool is_file(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path_from_text(path), ec);
+}
+
+}  // namespace
+
+std::string resolve_driver_path(const fs::path& working_directory, const std::optional<fs::path>& executable_directory,
+                                std::string_view relative) {
+  std::string in_working_directory = joined(working_directory, relative);
+  if (is_file(in_working_directory) || !executable_directory) return in_working_directory;
+  std::string beside_executable = joined(*executable_directory, relative);
+  return is_file(beside_executable) ? beside_executable : in_working_directory;
 }
 
 Status manage_driver(const std::string& name, DriverOperation operation, std::ostream& out) {
@@ -53,7 +71,10 @@ Status manage_driver(const std::string& name, DriverOperation operation, std::os
   const fs::path cwd = fs::current_path(ec);
   if (ec) return DriverError::command_failed(ec.message());
   const bool install = operation == DriverOperation::Install;
-  const std::string path = resolve_driver_path(cwd, install ? entry->install_path : entry->uninstall_path);
+  std::optional<fs::path> executable_directory;
+  if (const std::optional<fs::path> executable = platform::executable_path()) executable_directory = executable->parent_path();
+  const std::string path =
+      resolve_driver_path(cwd, executable_directory, install ? entry->install_path : entry->uninstall_path);
   const std::string label = install ? "installer" : "uninstaller";
 
   if (entry->kind == InstallerKind::BatchScript) {

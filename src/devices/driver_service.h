@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,8 +26,14 @@ Json build_driver_inventory(const std::vector<DriverStoreRecord>& records, std::
 
 enum class DriverOperation { Install, Uninstall };
 
-// The working directory, the platform separator, then the catalogue path unchanged.
-std::string resolve_driver_path(const std::filesystem::path& working_directory, std::string_view relative);
+// A folder, the platform separator, then the catalogue path unchanged. The folder is the
+// working directory when the file is there, else the executable's folder when it is there
+// (the drivers are installed beside the application, which a shortcut may start in another
+// folder), else the working directory again, so that a missing file is reported where the
+// user looked first.
+std::string resolve_driver_path(const std::filesystem::path& working_directory,
+                                const std::optional<std::filesystem::path>& executable_directory,
+                                std::string_view relative);
 
 // Runs what the catalogue row named `name` gives for `operation`: batch scripts through
 // `cmd.exe /C` in a console of their own without waiting, the installer program to its

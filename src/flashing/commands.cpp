@@ -1,6 +1,8 @@
 #include "flashing/commands.h"
 
+#include "bridge/declare.h"
 #include "bridge/dispatcher.h"
+#include "bridge/events.h"
 #include "flashing/burn_report.h"
 #include "flashing/log_directory.h"
 #include "flashing/save_text_file.h"
@@ -9,26 +11,22 @@
 
 namespace quarn {
 
-void register_flashing_commands(Dispatcher& dispatcher) {
-  dispatcher.add(Command::async_task("run_quarn", [](const Arguments& args, CommandContext ctx, Reply reply) {
-    auto tool_args = args.strings("args");
-    if (!tool_args) return reply(fail(tool_args.error()));
-    application_tool_runner().run(std::move(*tool_args), ctx.emitter, *ctx.pool, std::move(reply));
-  }));
-  dispatcher.add(
-      Command::task("stop_quarn", [](const Arguments&, CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));
-  dispatcher.add(
-      Command::task("open_log_directory", [](const Arguments&, CommandContext&) { return open_log_directory(); }));
-  dispatcher.add(Command::task("save_text_file", [](const Arguments& args, CommandContext&) -> CommandResult {
-    auto path = args.string("path");
-    if (!path) return fail(path.error());
-    auto text = args.string("text");
-    if (!text) return fail(text.error());
-    return save_text_file(*path, *text);
-  }));
-  dispatcher.add(Command::task("write_burn_report", [](const Arguments& args, CommandContext&) {
-    return write_burn_report(args.value("rows"));
-  }));
+void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner) {
+  dispatcher.declare_event(event<std::string>(events::kBurnLogs));
+
+  dispatcher.add(async_task<std::string>(
+      "run_quarn", args(texts("args")), [&runner](CommandContext ctx, Reply reply, std::vector<std::string> tool_args) {
+        runner.run(std::move(tool_args), std::move(ctx.emitter), *ctx.pool, std::move(reply));
+      }));
+  dispatcher.add(task<std::string>("stop_quarn", [](CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));
+  dispatcher.add(task<std::nullptr_t>("open_log_directory", [] { return open_log_directory(); }));
+  dispatcher.add(task<std::nullptr_t>(
+      "save_text_file", args(text("path"), text("text")),
+      [](const std::string& path, const std::string& text) { return save_text_file(path, text); }));
+  // The report's path.
+  dispatcher.add(task<std::string>("write_burn_report",
+                                   args(json<ListOf<Shape<"ReportRow", "progress/report">>>("rows")),
+                                   [](const Json& rows) { return write_burn_report(rows); }));
 }
 
 }  // namespace quarn

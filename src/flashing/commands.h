@@ -3,7 +3,9 @@
 namespace quarn {
 
 class Dispatcher;
+class ToolRunner;
 
-void register_flashing_commands(Dispatcher& dispatcher);
+// The flashing commands; `run_quarn` starts the tool through `runner`.
+void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner);
 
 }  // namespace quarn

@@ -243,11 +243,6 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const std::shared
   reply(CommandResult::success("quarn started successfully"));
 }
 
-ToolRunner& application_tool_runner() {
-  static ToolRunner runner;
-  return runner;
-}
-
 std::optional<std::filesystem::path> tool_beside_executable() {
   std::optional<std::filesystem::path> executable = platform::executable_path();
   if (!executable || !executable->has_parent_path()) return std::nullopt;

@@ -56,9 +56,6 @@ class ToolRunner {
   std::shared_ptr<Slot> slot_;
 };
 
-// The runner behind `run_quarn`, with the process-wide running-tool slot.
-ToolRunner& application_tool_runner();
-
 // The tool beside the running executable, or nothing when that cannot be determined.
 std::optional<std::filesystem::path> tool_beside_executable();
 

@@ -1,60 +1,54 @@
 #include "records/commands.h"
 
+#include "bridge/declare.h"
 #include "bridge/dispatcher.h"
+#include "bridge/events.h"
 #include "records/image_identity.h"
 #include "records/records_service.h"
 
 namespace quarn {
 
-void register_records_commands(Dispatcher& dispatcher) {
-  using records::application_records;
-  dispatcher.add(Command::task("get_image_identity", [](const Arguments& args, CommandContext& ctx) -> CommandResult {
-    auto dir = args.string("dirPath");
-    if (!dir) return fail(dir.error());
-    return records::application_image_identities().get(*dir, ctx.emitter);
+namespace {
+
+// The records' answer types, declared by the interface in records/api.ts.
+using ImageIdentityJson = Shape<"ImageIdentity", "records/api">;
+using RunToRecordJson = Shape<"RunToRecord", "records/api">;
+using RecordedRunJson = Shape<"RecordedRun", "records/api">;
+using BoardRecordsJson = Shape<"BoardRecords", "records/api">;
+using RecentRunJson = Shape<"RecentRun", "records/api">;
+using RecordsSettingsJson = Shape<"RecordsSettings", "records/api">;
+using RecordsStatusJson = Shape<"RecordsStatus", "records/api">;
+
+}  // namespace
+
+void register_records_commands(Dispatcher& dispatcher, records::RecordsService& service,
+                               records::ImageIdentities& identities) {
+  dispatcher.declare_event(event<ImageIdentityJson>(events::kImageIdentity));
+  dispatcher.declare_event(event<RecordsStatusJson>(events::kRecordsStatus));
+
+  dispatcher.add(task<ImageIdentityJson>(
+      "get_image_identity", args(text("dirPath")),
+      [&identities](CommandContext& ctx, const std::string& dir) { return identities.get(dir, ctx.emitter); }));
+  dispatcher.add(task<RecordedRunJson>("record_burn_run", args(json<RunToRecordJson>("run")),
+                                       [&service](const Json& run) { return service.record_burn_run(run); }));
+  dispatcher.add(task<BoardRecordsJson>("find_board_records", args(text("uid")), [&service](const std::string& uid) {
+    return service.find_board_records(uid);
   }));
-  dispatcher.add(Command::task("record_burn_run", [](const Arguments& args, CommandContext& ctx) -> CommandResult {
-    const Json run = args.value("run");
-    if (run.is_null()) return fail("missing required argument `run` for command `record_burn_run`");
-    application_records().remember(ctx.emitter);
-    return application_records().record_burn_run(run);
-  }));
-  dispatcher.add(Command::task("find_board_records", [](const Arguments& args, CommandContext& ctx) -> CommandResult {
-    auto uid = args.string("uid");
-    if (!uid) return fail(uid.error());
-    application_records().remember(ctx.emitter);
-    return application_records().find_board_records(*uid);
-  }));
-  dispatcher.add(Command::task("list_recent_runs", [](const Arguments& args, CommandContext& ctx) -> CommandResult {
-    auto limit = args.optional_number("limit", 20, 1, 1000);
-    if (!limit) return fail(limit.error());
-    application_records().remember(ctx.emitter);
-    return application_records().list_recent_runs(*limit);
-  }));
-  dispatcher.add(Command::task("get_records_settings", [](const Arguments&, CommandContext& ctx) {
-    application_records().remember(ctx.emitter);
-    return application_records().get_settings();
-  }));
-  dispatcher.add(Command::task("save_records_settings", [](const Arguments& args, CommandContext&) -> CommandResult {
-    auto station = args.string("station");
-    if (!station) return fail(station.error());
-    auto connection = args.string("connection");
-    if (!connection) return fail(connection.error());
-    auto password = args.optional_string("password");
-    if (!password) return fail(password.error());
-    return application_records().save_settings(*station, *connection, *password);
-  }));
-  dispatcher.add(Command::task("test_records_connection", [](const Arguments& args, CommandContext&) -> CommandResult {
-    auto connection = args.string("connection");
-    if (!connection) return fail(connection.error());
-    auto password = args.optional_string("password");
-    if (!password) return fail(password.error());
-    return application_records().test_connection(*connection, *password);
-  }));
-  dispatcher.add(Command::task("get_records_status", [](const Arguments&, CommandContext& ctx) {
-    application_records().remember(ctx.emitter);
-    return application_records().get_status();
-  }));
+  dispatcher.add(task<ListOf<RecentRunJson>>("list_recent_runs", args(number("limit", 20, 1, 1000)),
+                                             [&service](int limit) { return service.list_recent_runs(limit); }));
+  dispatcher.add(task<RecordsSettingsJson>("get_records_settings", [&service] { return service.get_settings(); }));
+  dispatcher.add(task<std::nullptr_t>("save_records_settings",
+                                      args(text("station"), text("connection"), optional_text("password")),
+                                      [&service](const std::string& station, const std::string& connection,
+                                                 const std::optional<std::string>& password) {
+                                        return service.save_settings(station, connection, password);
+                                      }));
+  dispatcher.add(
+      task<std::string>("test_records_connection", args(text("connection"), optional_text("password")),
+                        [&service](const std::string& connection, const std::optional<std::string>& password) {
+                          return service.test_connection(connection, password);
+                        }));
+  dispatcher.add(task<RecordsStatusJson>("get_records_status", [&service] { return service.get_status(); }));
 }
 
 }  // namespace quarn

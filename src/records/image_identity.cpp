@@ -239,9 +239,4 @@ Json ImageIdentities::wait(const std::string& dir_path) {
   return job->snapshot_locked();
 }
 
-ImageIdentities& application_image_identities() {
-  static ImageIdentities identities;
-  return identities;
-}
-
 }  // namespace quarn::records

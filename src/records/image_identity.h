@@ -60,7 +60,4 @@ class ImageIdentities {
   std::map<std::string, std::shared_ptr<Job>> jobs_;  // by folder: the current job
 };
 
-// The application's one set.
-ImageIdentities& application_image_identities();
-
 }  // namespace quarn::records

@@ -45,18 +45,16 @@ std::string flag_value(const std::vector<std::string>& args, const std::string& 
   return {};
 }
 
-RecordsService::RecordsService(Places places, ImageIdentities& images, SenderOptions sender_options)
-    : places_source_(std::move(places)), images_(images), sender_options_(std::move(sender_options)) {}
+RecordsService::RecordsService(Places places, ImageIdentities& images, std::shared_ptr<Emitter> events,
+                               SenderOptions sender_options)
+    : places_source_(std::move(places)),
+      images_(images),
+      sender_options_(std::move(sender_options)),
+      emitter_(std::move(events)) {}
 
 RecordsService::~RecordsService() {
   sender_.reset();  // the thread ends before the store closes
   store_.reset();
-}
-
-void RecordsService::remember(const std::shared_ptr<Emitter>& emitter) {
-  if (!emitter) return;
-  std::lock_guard lock(mutex_);
-  emitter_ = emitter;
 }
 
 Result<RecordsPlaces> RecordsService::places() {
@@ -306,17 +304,12 @@ CommandResult RecordsService::get_status() {
   return sender()->status();
 }
 
-RecordsService& application_records() {
-  static RecordsService service(
-      []() -> Result<RecordsPlaces> {
-        auto store = station_store_path();
-        if (!store) return fail(store.error());
-        auto settings = records_settings_path();
-        if (!settings) return fail(settings.error());
-        return RecordsPlaces{*store, *settings, application_tool_path()};
-      },
-      application_image_identities());
-  return service;
+Result<RecordsPlaces> application_places() {
+  auto store = station_store_path();
+  if (!store) return fail(store.error());
+  auto settings = records_settings_path();
+  if (!settings) return fail(settings.error());
+  return RecordsPlaces{*store, *settings, application_tool_path()};
 }
 
 }  // namespace quarn::records

@@ -26,11 +26,10 @@ struct RecordsPlaces {
 class RecordsService {
  public:
   using Places = std::function<Result<RecordsPlaces>()>;
-  explicit RecordsService(Places places, ImageIdentities& images, SenderOptions sender_options = {});
+  // Status events go through `events` (the application's emitter) from the start.
+  RecordsService(Places places, ImageIdentities& images, std::shared_ptr<Emitter> events,
+                 SenderOptions sender_options = {});
   ~RecordsService();
-
-  // The emitter that status events go through (the host's one emitter fans out).
-  void remember(const std::shared_ptr<Emitter>& emitter);
 
   CommandResult record_burn_run(const Json& run);
   CommandResult find_board_records(const std::string& uid);
@@ -60,9 +59,9 @@ class RecordsService {
   std::shared_ptr<Emitter> emitter_;
 };
 
-// The application's one service: the store in the user's data folder, the settings beside
+// The application's places: the store in the user's data folder, the settings beside
 // user_language.json, the tool beside the executable.
-RecordsService& application_records();
+Result<RecordsPlaces> application_places();
 
 // Reads the `run` argument of record_burn_run and the tool flags of its argument list:
 // the value after `flag`, empty when absent.

@@ -128,7 +128,8 @@ TEST(WorkerPoolTest, TimerFiresWhileEveryThreadIsBusy) {
 TEST(CommandTableTest, VersionAnswersAtOnceWhileWorkersAreBusy) {
   WorkerPool pool(1);
   Dispatcher dispatcher(pool);
-  register_all_commands(dispatcher);
+  ApplicationServices services(dispatcher.application_emitter());
+  register_all_commands(dispatcher, services);
   std::promise<void> hold;
   auto held = hold.get_future().share();
   for (int i = 0; i < 4; ++i) pool.post([held] { held.wait(); });

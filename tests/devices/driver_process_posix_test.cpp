@@ -146,9 +146,44 @@ TEST_F(DriverProcesses, MissingCommandInterpreter) {
 }
 
 TEST(DriverPaths, WorkingDirectoryThenSeparatorThenCataloguePath) {
-  EXPECT_EQ(resolve_driver_path("/opt/flasher", "drivers/solmara_winusb/install_driver.bat"),
+  EXPECT_EQ(resolve_driver_path("/opt/flasher", std::nullopt, "drivers/solmara_winusb/install_driver.bat"),
             "/opt/flasher/drivers/solmara_winusb/install_driver.bat");
-  EXPECT_EQ(resolve_driver_path("/", "drivers/x.EXE"), "//drivers/x.EXE");
+  EXPECT_EQ(resolve_driver_path("/", std::nullopt, "drivers/x.EXE"), "//drivers/x.EXE");
+}
+
+// Installed files are looked for in the working directory first, then beside the
+// executable; a file in neither place is named in the working directory.
+TEST(DriverPaths, FoundInTheWorkingDirectoryFirstThenBesideTheExecutable) {
+  const std::string script = "drivers/solmara_winusb/install_driver.bat";
+  struct Case {
+    const char* name;
+    bool in_work;
+    bool in_app;
+    bool app_known;  // the system can name the executable's folder
+    bool as_folder;  // the working directory holds a folder of that name, not a file
+    const char* expected;  // "work" or "app"
+  };
+  const Case cases[] = {
+      {"only in the working directory", true, false, true, false, "work"},
+      {"only beside the executable (a shortcut's working folder)", false, true, true, false, "app"},
+      {"in both: the working directory wins", true, true, true, false, "work"},
+      {"in neither: named in the working directory", false, false, true, false, "work"},
+      {"executable's folder unknown", false, true, false, false, "work"},
+      {"a folder of that name in the working directory is no file", false, true, true, true, "app"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir temp("driver-paths");
+    const fs::path work = temp.path() / "work", app = temp.path() / "app dir";
+    fs::create_directories(work);
+    fs::create_directories(app);
+    if (c.in_work) temp.write("work/" + script, "@echo off\r\n");
+    if (c.as_folder) fs::create_directories(work / script);
+    if (c.in_app) temp.write("app dir/" + script, "@echo off\r\n");
+    const std::optional<fs::path> app_dir = c.app_known ? std::optional<fs::path>(app) : std::nullopt;
+    const fs::path base = std::string(c.expected) == "app" ? app : work;
+    EXPECT_EQ(resolve_driver_path(work, app_dir, script), base.string() + "/" + script);
+  }
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ bool FakeWebView::navigate_as_runtime(const std::wstring& address) {
   if (args->cancelled) return false;
   uri = address;
   document = request(address);
+  ++page_document;
   auto loading = adopt(new ContentLoadingArgs);
   for (auto& handler : content_loading_.list) handler->Invoke(this, loading.get());
   if (loaded) loaded();

@@ -63,10 +63,12 @@ class FakeWebView final : public ComObject<StubICoreWebView2> {
   bool navigate_as_runtime(const std::wstring& uri);
   // A web message from the page, as chrome.webview.postMessage(json) sends it.
   void page_posts(const std::string& json);
-  // A message through the page transport: "<id>:<text>", as a JSON string.
+  // A message through the page transport: "<document>:<id>:<text>", as a JSON string.
   void page_sends(std::uint64_t id, const std::string& text) {
-    page_posts(Json(std::to_string(id) + ":" + text).dump());
+    page_posts(Json(std::to_string(page_document) + ":" + std::to_string(id) + ":" + text).dump());
   }
+  // The page transport's token of the current document: a new one with each document.
+  std::uint64_t page_document = 1;
   // The page's report that the script has settled.
   void page_reports_done(const Delivery& delivery) {
     if (delivery.number) page_posts(Json{{"scriptDone", *delivery.number}}.dump());

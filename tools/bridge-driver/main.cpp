@@ -190,8 +190,10 @@ int main() {
   {
     quarn::WorkerPool pool;
     quarn::Dispatcher dispatcher(pool);
-    quarn::register_all_commands(dispatcher);
     auto emitter = std::make_shared<PrintingEmitter>();
+    dispatcher.application_emitter()->connect(emitter);
+    quarn::ApplicationServices services(dispatcher.application_emitter());
+    quarn::register_all_commands(dispatcher, services);
 
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TEST_CONFIG_DOC } from "./testConfig";
@@ -27,7 +28,7 @@ function storeRecord(patch: Record<string, unknown>) {
 
 async function renderLoaded() {
   const view = render(<BurnPage />);
-  await waitFor(() => expect(fakeHost.calls).toContain("invoke get_app_configs"));
+  await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.getAppConfigs}`));
   await act(async () => {});
   return view;
 }
@@ -74,7 +75,7 @@ describe("BurnPage record", () => {
   it("raising the batch number adds boards with the scanned ports of their position", async () => {
     storeRecord({ linkType: "serial", dlMode: "xmodem_xmodem" });
     await renderLoaded();
-    await waitFor(() => expect(fakeHost.calls).toContain("invoke list_serial_ports"));
+    await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.listSerialPorts}`));
     const input = within(screen.getByTestId("batch-input").closest(".ant-input-number")!).getByRole("spinbutton");
     fireEvent.change(input, { target: { value: "3" } });
     expect(stored().batchNum).toBe(3);
@@ -96,8 +97,8 @@ describe("configuration failure", () => {
     );
     expect(screen.getByTestId("product-select")).toHaveTextContent("TVLM300");
     fireEvent.click(startButton());
-    await waitFor(() => expect(fakeHost.calls).toContain("invoke run_quarn"));
-    const args = fakeHost.invoked.find((c) => c.cmd === "run_quarn")!.args.args as string[];
+    await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.runQuarn}`));
+    const args = fakeHost.invoked.find((c) => c.cmd === Commands.runQuarn)!.args.args as string[];
     // No product entry applied: the stored link and mode go to the tool as they are.
     expect(args.slice(0, 8)).toEqual(["-V", "info", "-p", "TVLM300", "-l", "serial", "-d", "fastboot"]);
   });
@@ -139,12 +140,12 @@ describe("Start Burn enable rule", () => {
     let finish!: (v: string) => void;
     fakeHost.commands.run_quarn = () => new Promise((r) => (finish = r));
     fireEvent.click(startButton());
-    await waitFor(() => expect(fakeHost.calls).toContain("invoke run_quarn"));
+    await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.runQuarn}`));
     expect(startButton()).toBeDisabled();
     fireEvent.click(startButton());
     await act(async () => finish("quarn started successfully"));
     expect(startButton()).toBeEnabled();
-    expect(fakeHost.invoked.filter((c) => c.cmd === "run_quarn")).toHaveLength(1);
+    expect(fakeHost.invoked.filter((c) => c.cmd === Commands.runQuarn)).toHaveLength(1);
   });
 
   it("a chosen directory replaces the images with path and name", async () => {
@@ -178,8 +179,8 @@ describe("advanced panel", () => {
     expect(screen.queryByTestId("option-bootCheck")).toBeNull();
     expect(stored().bootCheck).toBe(true);
     fireEvent.click(startButton());
-    await waitFor(() => expect(fakeHost.calls).toContain("invoke run_quarn"));
-    expect(fakeHost.invoked.find((c) => c.cmd === "run_quarn")!.args.args).not.toContain("--boot_check");
+    await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.runQuarn}`));
+    expect(fakeHost.invoked.find((c) => c.cmd === Commands.runQuarn)!.args.args).not.toContain("--boot_check");
     fireEvent.click(checkbox("rebootAfterBurn"));
     expect(checkbox("bootCheck")).toBeChecked();
   });

@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { act, render, screen, waitFor } from "@testing-library/react";
 import { fakeHost } from "../host/fakeHost";
 import type { ImageIdentity } from "../records/api";
@@ -31,10 +32,10 @@ describe("the image folder's identity on the burn page", () => {
   });
 
   it("shows a bar while the folder is hashed, then the digest short with files and size", async () => {
-    fakeHost.answer("get_image_identity", (args) => identity({ dir_path: String(args.dirPath), done_bytes: 1024 * 1024 }));
+    fakeHost.answer(Commands.getImageIdentity, (args) => identity({ dir_path: String(args.dirPath), done_bytes: 1024 * 1024 }));
     render(<Field path="/img/a" />);
     await waitFor(() => expect(line()?.getAttribute("data-state")).toBe("computing"));
-    expect(fakeHost.invokedWith("get_image_identity")).toEqual([{ dirPath: "/img/a" }]);
+    expect(fakeHost.invokedWith(Commands.getImageIdentity)).toEqual([{ dirPath: "/img/a" }]);
     expect(percentShown()).toBe("33%");
 
     act(() => fakeHost.fire("image_identity", identity({ done_bytes: 2 * 1024 * 1024 })));
@@ -54,23 +55,36 @@ describe("the image folder's identity on the burn page", () => {
     { name: "known at once", answer: identity({ state: "ready", digest: DIGEST, total_bytes: 1536, file_count: 1 }), text: "Image 9f86d081884c · 1 files · 1.5 KB" },
     { name: "not hashable", answer: identity({ state: "failed", error: "image folder: No such file or directory" }), text: "Image identity unavailable: image folder: No such file or directory" },
   ])("an identity $name", async ({ answer, text }) => {
-    fakeHost.answer("get_image_identity", () => answer);
+    fakeHost.answer(Commands.getImageIdentity, () => answer);
     render(<Field path="/img/a" />);
     await waitFor(() => expect(line()?.textContent).toBe(text));
   });
 
+  it("an answer for an earlier folder that arrives after the current folder's is not shown", async () => {
+    const pending = new Map<string, (answer: ImageIdentity) => void>();
+    fakeHost.answer(Commands.getImageIdentity, (args) => new Promise((resolve) => pending.set(String(args.dirPath), resolve)));
+    const { rerender } = render(<Field path="/img/a" />);
+    await waitFor(() => expect(pending.has("/img/a")).toBe(true));
+    rerender(<Field path="/img/b" />);
+    await waitFor(() => expect(pending.has("/img/b")).toBe(true));
+    await act(async () => pending.get("/img/b")!(identity({ dir_path: "/img/b", state: "ready", digest: DIGEST })));
+    expect(line()?.getAttribute("data-state")).toBe("ready");
+    await act(async () => pending.get("/img/a")!(identity({ state: "failed", error: "image folder: No such file or directory" })));
+    expect(line()?.textContent).toBe("Image 9f86d081884c · 3 files · 3.0 MB");
+  });
+
   it("asks once typing rests, for the last path only; no folder, no line", async () => {
-    fakeHost.answer("get_image_identity", (args) => identity({ dir_path: String(args.dirPath), state: "ready", digest: DIGEST }));
+    fakeHost.answer(Commands.getImageIdentity, (args) => identity({ dir_path: String(args.dirPath), state: "ready", digest: DIGEST }));
     const { rerender } = render(<Field path="/i" />);
     rerender(<Field path="/im" />);
     rerender(<Field path="/img/b" />);
     await waitFor(() => expect(line()?.getAttribute("data-state")).toBe("ready"));
-    expect(fakeHost.invokedWith("get_image_identity")).toEqual([{ dirPath: "/img/b" }]);
+    expect(fakeHost.invokedWith(Commands.getImageIdentity)).toEqual([{ dirPath: "/img/b" }]);
 
     rerender(<Field path="" />);
     expect(line()).toBeNull();
     await act(() => new Promise((r) => setTimeout(r, 500)));
-    expect(fakeHost.invokedWith("get_image_identity")).toHaveLength(1);
+    expect(fakeHost.invokedWith(Commands.getImageIdentity)).toHaveLength(1);
     expect(fakeHost.listening.has("image_identity")).toBe(false);
   });
 });

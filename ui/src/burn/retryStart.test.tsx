@@ -2,6 +2,7 @@
 // arguments restricted to the rows asked for, the progress window refreshed for those
 // rows, then the tool; "Start Burn" waits meanwhile.
 
+import { Commands } from "../host/commands";
 import { act, render } from "@testing-library/react";
 import { fakeHost } from "../host/fakeHost";
 import logger from "../shell/logger";
@@ -66,7 +67,7 @@ describe("retryFailedBoards", () => {
       "show burn_logs",
       "focus burn_logs",
       "emit burn_logs run-args",
-      "invoke run_quarn",
+      `invoke ${Commands.runQuarn}`,
     ]);
     expect(fakeHost.emitted[0].payload).toEqual({ batchNum: "2", locale: "zh-CN", retry: [2, 4] });
     const retry = fakeHost.invoked[0].args.args as string[];
@@ -101,10 +102,10 @@ describe("retryFailedBoards", () => {
     let finish!: () => void;
     fakeHost.commands.run_quarn = () => new Promise<string>((r) => (finish = () => r("ok")));
     const running = retryFailedBoards({ rows: [2], locale: "en", title: "t" });
-    await vi.waitFor(() => expect(fakeHost.calls).toContain("invoke run_quarn"));
+    await vi.waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.runQuarn}`));
     expect(isRetrying()).toBe(true);
     await retryFailedBoards({ rows: [2], locale: "en", title: "t" });
-    expect(fakeHost.invokedWith("run_quarn")).toHaveLength(1);
+    expect(fakeHost.invokedWith(Commands.runQuarn)).toHaveLength(1);
     finish();
     await running;
     expect(isRetrying()).toBe(false);
@@ -122,7 +123,7 @@ describe("useRetryRequests", () => {
     const view = render(<Listener />);
     await vi.waitFor(() => expect(fakeHost.listening.has("retry-failed-boards")).toBe(true));
     act(() => fakeHost.fire("retry-failed-boards", { boards: [2, 3] }));
-    await vi.waitFor(() => expect(fakeHost.invokedWith("run_quarn")).toHaveLength(1));
+    await vi.waitFor(() => expect(fakeHost.invokedWith(Commands.runQuarn)).toHaveLength(1));
     expect(valueOf(fakeHost.invoked[0].args.args as string[], "--serial")).toBe("COM5,COM7");
     view.unmount();
     await vi.waitFor(() => expect(fakeHost.listening.has("retry-failed-boards")).toBe(false));

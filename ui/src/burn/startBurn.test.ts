@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeHost } from "../host/fakeHost";
 import logger from "../shell/logger";
@@ -55,7 +56,7 @@ describe("startBurn", () => {
       "show burn_logs",
       "focus burn_logs",
       "emit burn_logs run-args",
-      "invoke run_quarn",
+      `invoke ${Commands.runQuarn}`,
     ]);
     expect(fakeHost.emitted[0].payload).toEqual({ batchNum: "2", locale: "zh-CN" });
     // The window learns the run's arguments for its report.
@@ -80,10 +81,10 @@ describe("startBurn", () => {
       height: 600,
     });
     await new Promise((r) => setTimeout(r, 30));
-    expect(fakeHost.calls).not.toContain("invoke run_quarn");
+    expect(fakeHost.calls).not.toContain(`invoke ${Commands.runQuarn}`);
 
     fakeHost.fire("log-window-ready", null);
-    await vi.waitFor(() => expect(fakeHost.calls).toContain("invoke run_quarn"));
+    await vi.waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.runQuarn}`));
     expect(fakeHost.calls).toContain("unlisten log-window-ready");
     expect(starting).toEqual([true]);
     finish();
@@ -95,7 +96,7 @@ describe("startBurn", () => {
   it("starts anyway after the timeout and logs it", async () => {
     const { done } = start(settings(), 40);
     await done;
-    expect(fakeHost.calls).toContain("invoke run_quarn");
+    expect(fakeHost.calls).toContain(`invoke ${Commands.runQuarn}`);
     expect(warnings).toHaveLength(1);
     expect(String(warnings[0][0])).toContain("40 ms");
   });
@@ -122,7 +123,7 @@ describe("startBurn", () => {
         "show burn_logs",
         "focus burn_logs",
         "emit burn_logs run-args",
-        "invoke run_quarn",
+        `invoke ${Commands.runQuarn}`,
       ],
     ],
   ])("when %s: logged as 刷机失败 and the flag is cleared", async (_n, arrange, calls) => {

@@ -1,6 +1,7 @@
 // "Start Burn": build the arguments, open or refresh the progress window, run the tool.
 
 import { createWindow, emitTo, getWindow, invoke, listen } from "../host";
+import { Commands } from "../host/commands";
 import { Contract, Internal } from "../host/protocol";
 import logger from "../shell/logger";
 import toast from "../shell/toast";
@@ -55,7 +56,7 @@ async function openLogWindow(req: LogWindowRequest): Promise<void> {
     onReady = () => resolve("ready");
   });
   // Listen before creating, so a quick window cannot report before we listen.
-  const unlisten = await listen<unknown>(Internal.events.logWindowReady, () => onReady());
+  const unlisten = await listen(Internal.events.logWindowReady, () => onReady());
   let timer: ReturnType<typeof setTimeout> | undefined;
   try {
     const win = createWindow(LOG_WINDOW, {
@@ -103,7 +104,7 @@ async function runTool(run: RunRecord, window: LogWindowRequest): Promise<void> 
     logger.error("Failed to tell the progress window the arguments:", e),
   );
   rememberRun(run);
-  await invoke("run_quarn", { args: run.args });
+  await invoke(Commands.runQuarn, { args: run.args });
 }
 
 /** Never throws: every failure is logged and the starting flag is cleared. */

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke } from "../host";
+import { Commands } from "../host/commands";
 import logger from "../shell/logger";
 import { type AppConfigs, type ProductEntry, splitAppConfigs } from "./options";
 
@@ -22,7 +23,7 @@ export function useAppConfig(): UseAppConfig {
   const loadConfig = useCallback(async () => {
     setLoading(true);
     try {
-      const doc = await invoke<unknown>("get_app_configs");
+      const doc = await invoke(Commands.getAppConfigs);
       const configs = splitAppConfigs(doc);
       current.current = configs;
       if (live.current) {

@@ -1,5 +1,6 @@
 import { useCallback, useMemo, useRef, useState } from "react";
 import { invoke, store } from "../host";
+import { Commands } from "../host/commands";
 import logger from "../shell/logger";
 import type { BurnExtension } from "./extension";
 import type { AppConfigs, ProductEntry } from "./options";
@@ -102,7 +103,7 @@ export function useSerialPorts(): UseSerialPorts {
   const scanPorts = useCallback(async () => {
     setScanning(true);
     try {
-      const ports = await invoke<unknown>("list_serial_ports");
+      const ports = await invoke(Commands.listSerialPorts);
       setScannedPorts(Array.isArray(ports) ? ports.map(String) : []);
     } catch (e) {
       logger.error("Serial port scan failed:", e);

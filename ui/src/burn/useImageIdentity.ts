@@ -24,7 +24,7 @@ export function useImageIdentity(dirPath: string): ImageIdentity | null {
       setIdentity((current) => (current && current.state !== "computing" && next.state === "computing" ? current : next));
     };
     const timer = setTimeout(() => {
-      listen<ImageIdentity>(RecordsEvents.imageIdentity, take)
+      listen(RecordsEvents.imageIdentity, take)
         .then((u) => (live ? (unlisten = u) : u()))
         .catch((e) => logger.error("Failed to listen for the image identity:", e))
         .then(() => (live ? getImageIdentity(dirPath) : null))

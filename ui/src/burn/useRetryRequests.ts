@@ -12,7 +12,7 @@ export function useRetryRequests(): void {
   useEffect(() => {
     let live = true;
     let unlisten: Unlisten | undefined;
-    listen<{ boards?: unknown }>(Internal.events.retryFailedBoards, (payload) => {
+    listen(Internal.events.retryFailedBoards, (payload) => {
       const boards = Array.isArray(payload?.boards) ? payload.boards : [];
       logger.info("Retry requested for boards:", boards);
       void retryFailedBoards({

@@ -1,11 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
 import { fakeHost, installTransport } from "./fakeHost";
+import { Commands } from "./commands";
 import { invoke, listen } from "./index";
 
 describe("invoke", () => {
   it("parses the JSON text answer and keeps member order", async () => {
-    fakeHost.answer("get_app_configs", () => ({ zeta: 1, alpha: { K2: {}, TVLM300: {}, B: {} }, mid: null }));
-    const answer = await invoke<Record<string, Record<string, unknown>>>("get_app_configs");
+    fakeHost.answer(Commands.getAppConfigs, () => ({ zeta: 1, alpha: { K2: {}, TVLM300: {}, B: {} }, mid: null }));
+    const answer = (await invoke(Commands.getAppConfigs)) as Record<string, Record<string, unknown>>;
     expect(Object.keys(answer)).toEqual(["zeta", "alpha", "mid"]);
     expect(Object.keys(answer.alpha)).toEqual(["K2", "TVLM300", "B"]);
   });
@@ -16,18 +17,19 @@ describe("invoke", () => {
     [undefined, null],
     [["COM10", "COM3"], ["COM10", "COM3"]],
   ])("answer %j arrives as %j", async (value, expected) => {
-    fakeHost.answer("x", () => value);
-    await expect(invoke("x")).resolves.toEqual(expected);
+    fakeHost.answer(Commands.getAppConfigs, () => value);
+    await expect(invoke(Commands.getAppConfigs)).resolves.toEqual(expected);
   });
 
   it("rejects with the host's error text and sends the invocation", async () => {
+    // @ts-expect-error: a name the backend does not declare
     await expect(invoke("nope", { a: 1 })).rejects.toThrow("command nope not found");
     expect(fakeHost.invoked).toEqual([{ cmd: "nope", args: { a: 1 } }]);
   });
 
   it("rejects when no host is present", async () => {
     delete window.__quarnBridge;
-    await expect(invoke("get_app_version")).rejects.toThrow("window host is not available");
+    await expect(invoke(Commands.getAppVersion)).rejects.toThrow("window host is not available");
   });
 });
 

@@ -9,9 +9,9 @@
  * Events arrive as `window.__quarnHost.deliver(event, payload)`.
  *
  * API used by the rest of the interface:
- *   invoke<T>(cmd, args?)                      -> Promise<T>
- *   listen<T>(event, handler(payload: T))      -> Promise<unlisten>
- *   emitTo(label, event, payload)
+ *   invoke(cmd, args?)                         -> Promise<the command's answer>
+ *   listen(event, handler(payload))            -> Promise<unlisten>
+ *   emitTo(label, event, payload)             (the event's declared payload)
  *   currentWindow()                            -> Promise<AppWindow>
  *   getWindow(label)                           -> Promise<AppWindow | null>
  *   createWindow(label, {url, title, width, height}) -> AppWindow
@@ -22,10 +22,15 @@
  *   platformName()                             -> Promise<string>
  *   store.getItem / setItem / removeItem       (localStorage; may throw)
  *
- * The names of events, windows, store keys and host operations are in ./protocol.
+ * The backend's commands and events, with their arguments, answers and payloads, are
+ * declared in ./commands (written from the backend's command table): a command name,
+ * an argument or an event payload that the backend does not declare does not compile.
+ * The names of windows, store keys, host operations and the pages' own events are in
+ * ./protocol.
  */
 
-import { Internal } from "./protocol";
+import type { CommandTypes, EventPayloads } from "./commands";
+import { Internal, type PageEventPayloads } from "./protocol";
 
 const ops = Internal.hostOps;
 
@@ -97,11 +102,21 @@ function hostOp<T>(op: string, args?: Record<string, unknown>): Promise<T> {
   return post<T>(args === undefined ? { kind: "host", op } : { kind: "host", op, args });
 }
 
-export function invoke<T = unknown>(
-  cmd: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
-  return post<T>({ kind: "invoke", cmd, args });
+export type CommandName = keyof CommandTypes;
+export type CommandArgs<C extends CommandName> = CommandTypes[C]["args"];
+export type CommandAnswer<C extends CommandName> = CommandTypes[C]["answer"];
+
+/** The events a page may listen for: the backend's and the pages' own. */
+export type ListenedEvents = EventPayloads & PageEventPayloads;
+export type EventName = keyof ListenedEvents;
+
+/** The arguments of `invoke`: optional when the command needs none. */
+type InvokeArgs<C extends CommandName> =
+  Record<never, never> extends CommandArgs<C> ? [args?: CommandArgs<C>] : [args: CommandArgs<C>];
+
+export function invoke<C extends CommandName>(cmd: C, ...args: InvokeArgs<C>): Promise<CommandAnswer<C>> {
+  const [given = {}] = args;
+  return post<CommandAnswer<C>>({ kind: "invoke", cmd, args: given });
 }
 
 // One host subscription per event name, shared by every local handler: the
@@ -132,9 +147,9 @@ window.__quarnHost = { deliver };
  * to this window. Every listen for an event waits for the same subscription:
  * when the host refuses it, every one of them rejects and no handler stays.
  */
-export async function listen<T = unknown>(
-  event: string,
-  handler: EventHandler<T>,
+export async function listen<E extends EventName>(
+  event: E,
+  handler: EventHandler<ListenedEvents[E]>,
 ): Promise<Unlisten> {
   let subscription = subscriptions.get(event);
   if (!subscription) {
@@ -170,10 +185,10 @@ export async function listen<T = unknown>(
   };
 }
 
-export function emitTo(
+export function emitTo<E extends EventName>(
   label: string,
-  event: string,
-  payload: unknown,
+  event: E,
+  payload: ListenedEvents[E],
 ): Promise<void> {
   return hostOp<void>(ops.emit, {
     event,
@@ -190,7 +205,7 @@ function windowHandle(label: string): AppWindow {
     close: () => hostOp<void>(ops.closeWindow, { label }),
     // The host reports a window's close request only to that window.
     onCloseRequested: (handler) =>
-      listen<unknown>(Internal.events.closeRequested, () => {
+      listen(Internal.events.closeRequested, () => {
         void handler();
       }),
   };

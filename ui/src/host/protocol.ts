@@ -1,10 +1,14 @@
 // Every name the interface shares with the backend, the host or its other window.
+// The backend's commands and events are declared in ./commands, written from the
+// backend's command table.
 //
 // `Contract` holds the application's fixed names: the backend emits them, stored
 // user data lives under them, and windows and routes are known by them. Renaming
 // one breaks the backend (src/bridge/events.h) or a user's saved settings.
 // `Internal` holds names this codebase chose for the talk between the interface
 // and its own window host (src/host/); both sides change together.
+
+import { Events } from "./commands";
 
 export const Contract = {
   windows: {
@@ -13,9 +17,9 @@ export const Contract = {
   },
   events: {
     /** One line of the tool's output or a status line of the runner (from the backend). */
-    toolOutput: "burn_logs",
+    toolOutput: Events.burnLogs,
     /** From the main window to the open progress window at a new start. */
-    refreshStatus: "refresh-status",
+    refreshStatus: Events.refreshStatus,
   },
   /** Keys of the per-user local store. */
   storeKeys: {
@@ -64,3 +68,11 @@ export const Internal = {
     platformName: "platform.name",
   },
 } as const;
+
+/** The payloads of the pages' and the host's own events (`Internal.events`). */
+export type PageEventPayloads = {
+  [Internal.events.logWindowReady]: unknown;
+  [Internal.events.closeRequested]: unknown;
+  [Internal.events.runArgs]: { args?: unknown };
+  [Internal.events.retryFailedBoards]: { boards?: unknown };
+};

@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { act, configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { message } from "antd";
@@ -93,7 +94,7 @@ describe("DriversPage", () => {
     expect(within(row(USB)).getByRole("button", { name: "Uninstall" })).toBeEnabled();
     expect(within(row(CH341)).getByText("Not Installed")).toBeInTheDocument();
     expect(within(row(CH341)).getByRole("button", { name: "Install" })).toBeInTheDocument();
-    expect(callsOf("scan_drivers")).toHaveLength(1);
+    expect(callsOf(Commands.scanDrivers)).toHaveLength(1);
   });
 
   it("keeps the not-installed text of the scan's language after a language switch", async () => {
@@ -115,7 +116,7 @@ describe("DriversPage", () => {
     const button = await screen.findByRole("button", { name: "Install" });
     await userEvent.click(button);
 
-    expect(callsOf("install_driver")).toEqual([{ driverName: CH341 }]);
+    expect(callsOf(Commands.installDriver)).toEqual([{ driverName: CH341 }]);
     await waitFor(() => expect(button).toHaveClass("ant-btn-loading"));
 
     await act(async () => install.resolve(null));
@@ -124,7 +125,7 @@ describe("DriversPage", () => {
     expect(within(r).getByRole("button", { name: "Installed" })).toBeDisabled();
     expect(within(r).getByRole("button", { name: "Uninstall" })).toBeInTheDocument();
     expect(within(r).getAllByRole("cell")[1].textContent).toBe("");
-    expect(callsOf("scan_drivers")).toHaveLength(1);
+    expect(callsOf(Commands.scanDrivers)).toHaveLength(1);
   });
 
   it("install failure: error message, row keeps its state and its busy state ends", async () => {
@@ -160,7 +161,7 @@ describe("DriversPage", () => {
     expect(button).not.toHaveClass("ant-btn-loading");
     expect(button).toBeEnabled();
     await userEvent.click(button);
-    expect(callsOf("uninstall_driver")).toEqual([{ driverName: USB }, { driverName: USB }]);
+    expect(callsOf(Commands.uninstallDriver)).toEqual([{ driverName: USB }, { driverName: USB }]);
 
     await act(async () => first.resolve(null));
     await screen.findByText("Uninstall driver successfully");
@@ -172,7 +173,7 @@ describe("DriversPage", () => {
     expect(errors).toHaveBeenCalledWith("Uninstall driver failed:", new Error("no such driver"));
     // The failed second request leaves the row as the first one left it.
     expect(within(row(USB)).getByRole("button", { name: "Install" })).toBeInTheDocument();
-    expect(callsOf("scan_drivers")).toHaveLength(1);
+    expect(callsOf(Commands.scanDrivers)).toHaveLength(1);
   });
 
   it("Scan Drivers rescans and replaces the rows; a failed scan keeps the previous rows", async () => {
@@ -193,7 +194,7 @@ describe("DriversPage", () => {
     expect(within(row(USB)).getByText("Not Installed")).toBeInTheDocument();
 
     await userEvent.click(scanButton);
-    await waitFor(() => expect(callsOf("scan_drivers")).toHaveLength(3));
+    await waitFor(() => expect(callsOf(Commands.scanDrivers)).toHaveLength(3));
     await waitFor(() => expect(scanButton).not.toHaveClass("ant-btn-loading"));
     expect(screen.getByText("3.5")).toBeInTheDocument();
     expect(screen.getAllByRole("row")).toHaveLength(3);

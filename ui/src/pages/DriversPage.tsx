@@ -3,6 +3,7 @@ import { Button, Space, Table, message } from "antd";
 import type { ColumnsType } from "antd/es/table";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../host";
+import { Commands } from "../host/commands";
 import { logger } from "../shell/logger";
 
 export interface DriverRow {
@@ -56,7 +57,7 @@ export default function DriversPage() {
   const scan = useCallback(async () => {
     setScanning(true);
     try {
-      const answer = await invoke<Record<string, string>>("scan_drivers");
+      const answer = await invoke(Commands.scanDrivers);
       logger.debug("Driver scan result:", answer);
       if (!mounted.current) return;
       setRows(buildDriverRows(answer, t("drivers.notInstalled")));
@@ -78,7 +79,7 @@ export default function DriversPage() {
   const install = async (name: string) => {
     setRows((r) => patchRow(r, name, { installing: true }));
     try {
-      await invoke("install_driver", { driverName: name });
+      await invoke(Commands.installDriver, { driverName: name });
       if (!mounted.current) return;
       setRows((r) => patchRow(r, name, { currentVersion: "", installed: true }));
       void messageApi.success(t("drivers.installSuccess", { name }), MESSAGE_SECONDS);
@@ -93,7 +94,7 @@ export default function DriversPage() {
   // No busy state: a second click sends a second request.
   const uninstall = async (name: string) => {
     try {
-      await invoke("uninstall_driver", { driverName: name });
+      await invoke(Commands.uninstallDriver, { driverName: name });
       if (!mounted.current) return;
       setRows((r) => patchRow(r, name, { currentVersion: "", installed: false }));
       void messageApi.success(t("drivers.unInstallSuccess"), MESSAGE_SECONDS);

@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { fakeHost } from "../host/fakeHost";
 import type { BoardRecord, BoardRecords, RecentRun } from "../records/api";
@@ -58,7 +59,7 @@ describe("HistoryPage", () => {
   beforeEach(async () => {
     vi.spyOn(logger, "error").mockImplementation(() => {});
     vi.spyOn(logger, "warning").mockImplementation(() => {});
-    fakeHost.answer("list_recent_runs", () => []);
+    fakeHost.answer(Commands.listRecentRuns, () => []);
     await act(() => i18n.changeLanguage("en"));
   });
   afterEach(() => vi.restoreAllMocks());
@@ -79,11 +80,11 @@ describe("HistoryPage", () => {
   ] as { name: string; answer: BoardRecords; source: string; warning: string | null }[])(
     "a scanned UID: $name",
     async ({ answer, source, warning }) => {
-      fakeHost.answer("find_board_records", () => answer);
+      fakeHost.answer(Commands.findBoardRecords, () => answer);
       render(<HistoryPage />);
       scan("  0bdc23a9 ");
       await waitFor(() => expect(screen.getByTestId("history-source").textContent).toContain(source));
-      expect(fakeHost.invokedWith("find_board_records")).toEqual([{ uid: "0bdc23a9" }]);
+      expect(fakeHost.invokedWith(Commands.findBoardRecords)).toEqual([{ uid: "0bdc23a9" }]);
       expect(screen.queryByTestId("history-central-error")?.textContent ?? null).toBe(warning);
       const shown = rows("history-records");
       // Newest first, as answered; digests short; the tool's version beside its digest.
@@ -94,7 +95,7 @@ describe("HistoryPage", () => {
 
   it("shows only the latest scan's answer, however the answers cross", async () => {
     const answers = new Map<string, (a: BoardRecords) => void>();
-    fakeHost.answer("find_board_records", (args) => new Promise((resolve) => answers.set(String(args.uid), resolve)));
+    fakeHost.answer(Commands.findBoardRecords, (args) => new Promise((resolve) => answers.set(String(args.uid), resolve)));
     render(<HistoryPage />);
     scan("aaaa");
     scan("bbbb");
@@ -114,41 +115,52 @@ describe("HistoryPage", () => {
       shown: "Lookup failed: station store: unable to open database file",
     },
   ])("says so for $name", async ({ answer, shown }) => {
-    fakeHost.answer("find_board_records", answer);
+    fakeHost.answer(Commands.findBoardRecords, answer);
     render(<HistoryPage />);
     scan("0bdc23a9");
     await waitFor(() => expect(screen.getByTestId("history-page").textContent).toContain(shown));
   });
 
   it("an empty field asks nothing", async () => {
-    fakeHost.answer("find_board_records", () => ({ source: "station", central_error: null, records: [] }));
+    fakeHost.answer(Commands.findBoardRecords, () => ({ source: "station", central_error: null, records: [] }));
     render(<HistoryPage />);
     scan("   ");
     fireEvent.click(screen.getByTestId("history-search"));
     await act(async () => {});
-    expect(fakeHost.invokedWith("find_board_records")).toEqual([]);
+    expect(fakeHost.invokedWith(Commands.findBoardRecords)).toEqual([]);
   });
 
   it("lists the station's last runs and lists them again on Refresh", async () => {
     let answer = [run({}), run({ run_id: "run-0", retry_of: "run-x", product: "TVLM300", boards: 1, succeeded: 1, failed: 0 })];
-    fakeHost.answer("list_recent_runs", () => answer);
+    fakeHost.answer(Commands.listRecentRuns, () => answer);
     render(<HistoryPage />);
     await waitFor(() => expect(rows("history-runs")).toHaveLength(2));
     await waitFor(() => expect(screen.getByTestId("history-runs-refresh")).not.toHaveClass("ant-btn-loading"));
-    expect(fakeHost.invokedWith("list_recent_runs")[0]).toEqual({ limit: RECENT_RUNS_LIMIT });
+    expect(fakeHost.invokedWith(Commands.listRecentRuns)[0]).toEqual({ limit: RECENT_RUNS_LIMIT });
     expect(rows("history-runs")).toEqual([
       ["2026-12-17 10:30:00", "st-1", "K2", IMAGE.slice(0, 12), "3", "2", "1", "0"],
-      ["2026-12-17 10:30:00retry", "st-1", "TVLM300", IMAGE.slice(0, 12), "1", "1", "0", "0"],
+      ["2026-12-17 10:30:00 retry", "st-1", "TVLM300", IMAGE.slice(0, 12), "1", "1", "0", "0"],
     ]);
     answer = [run({ run_id: "run-2", station: "st-9" })];
     fireEvent.click(screen.getByTestId("history-runs-refresh"));
-    await waitFor(() => expect(fakeHost.invokedWith("list_recent_runs")).toHaveLength(2));
+    await waitFor(() => expect(fakeHost.invokedWith(Commands.listRecentRuns)).toHaveLength(2));
     await waitFor(() => expect(rows("history-runs").map((r) => r[1])).toEqual(["st-9"]));
+  });
+
+  it("a station name cut to its column shows whole on hover", async () => {
+    const station = "assembly-line-3-station-12-north-hall";
+    fakeHost.answer(Commands.listRecentRuns, () => [run({ station })]);
+    render(<HistoryPage />);
+    await waitFor(() => expect(rows("history-runs")).toHaveLength(1));
+    const cell = screen.getByTestId("history-runs").querySelector("tbody td.history-cut")!;
+    expect(cell.textContent).toBe(station);
+    fireEvent.mouseEnter(cell.querySelector("span")!);
+    await waitFor(() => expect(document.querySelector(".ant-tooltip-inner")?.textContent).toBe(station));
   });
 
   it("reads in Chinese", async () => {
     await act(() => i18n.changeLanguage("zh-CN"));
-    fakeHost.answer("list_recent_runs", () => [run({})]);
+    fakeHost.answer(Commands.listRecentRuns, () => [run({})]);
     render(<HistoryPage />);
     expect(screen.getByPlaceholderText("扫描或输入 UID 后按回车")).toBeInTheDocument();
     await waitFor(() => expect(rows("history-runs")).toHaveLength(1));

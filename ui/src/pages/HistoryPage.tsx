@@ -36,6 +36,36 @@ function Digest({ digest, detail }: { digest: unknown; detail?: unknown }) {
   );
 }
 
+/**
+ * A station time that wraps between its date and its clock reading (and before what
+ * follows it), nowhere else, so a narrow column shows it on tidy lines.
+ */
+function StationTime({ iso, children }: { iso: string | null | undefined; children?: ReactNode }) {
+  const [date, clock] = dateTimeText(iso).split(" ");
+  return (
+    <span className="history-time">
+      <span>{date}</span>
+      {clock !== undefined && " "}
+      {clock !== undefined && <span>{clock}</span>}
+      {children && " "}
+      {children}
+    </span>
+  );
+}
+
+/** A text cut to what its column has left (class history-cut), the whole of it on hover. */
+function Truncated({ text }: { text: unknown }) {
+  const whole = text === null || text === undefined ? "" : String(text);
+  return (
+    <Tooltip title={whole} placement="topLeft">
+      <span>{whole}</span>
+    </Tooltip>
+  );
+}
+
+// The names share what the other columns leave (HistoryPage.css: the tables fit their cards).
+const cut = { className: "history-cut", render: (text: unknown) => <Truncated text={text} /> };
+
 function ResultTag({ result }: { result: unknown }) {
   const { t } = useTranslation();
   const colour = result === "success" ? "success" : result === "failed" ? "error" : "default";
@@ -105,21 +135,25 @@ export default function HistoryPage() {
     {
       title: t("history.columns.time"),
       key: "time",
-      render: (_, r) => dateTimeText((r.finished_at ?? r.started_at) as string | null | undefined),
+      className: "history-narrow",
+      render: (_, r) => <StationTime iso={(r.finished_at ?? r.started_at) as string | null | undefined} />,
     },
-    { title: t("history.columns.station"), dataIndex: "station", key: "station" },
-    { title: t("history.columns.board"), dataIndex: "board", key: "board" },
-    { title: t("history.columns.result"), key: "result", render: (_, r) => <ResultTag result={r.result} /> },
+    { title: t("history.columns.station"), dataIndex: "station", key: "station", ...cut },
+    { title: t("history.columns.board"), dataIndex: "board", key: "board", className: "history-narrow history-line" },
+    { title: t("history.columns.result"), key: "result", className: "history-narrow history-line", render: (_, r) => <ResultTag result={r.result} /> },
     {
       title: t("history.columns.image"),
       key: "image",
+      className: "history-narrow",
       render: (_, r) => <Digest digest={r.image_digest} detail={r.image_dir} />,
     },
     {
       title: t("history.columns.tool"),
       key: "tool",
+      className: "history-narrow",
+      // The version, when there is one, goes under the digest.
       render: (_, r) => (
-        <Space size={4}>
+        <Space size={[4, 0]} wrap>
           <Digest digest={r.tool_sha256} />
           {typeof r.tool_version === "string" && r.tool_version !== "" && (
             <Typography.Text type="secondary">{r.tool_version}</Typography.Text>
@@ -133,20 +167,20 @@ export default function HistoryPage() {
     {
       title: t("history.columns.time"),
       key: "time",
+      className: "history-narrow",
       render: (_, r) => (
-        <Space size={4}>
-          {dateTimeText(r.started_at)}
-          {r.retry_of && <Tag>{t("history.retry")}</Tag>}
-        </Space>
+        <StationTime iso={r.started_at}>{r.retry_of && <Tag className="history-retry">{t("history.retry")}</Tag>}</StationTime>
       ),
     },
-    { title: t("history.columns.station"), dataIndex: "station", key: "station" },
-    { title: t("history.columns.product"), dataIndex: "product", key: "product" },
-    { title: t("history.columns.image"), key: "image", render: (_, r) => <Digest digest={r.image_digest} /> },
-    { title: t("history.columns.boards"), dataIndex: "boards", key: "boards" },
-    { title: t("history.columns.succeeded"), dataIndex: "succeeded", key: "succeeded" },
-    { title: t("history.columns.failed"), dataIndex: "failed", key: "failed" },
-    { title: t("history.columns.unfinished"), dataIndex: "unfinished", key: "unfinished" },
+    { title: t("history.columns.station"), dataIndex: "station", key: "station", ...cut },
+    { title: t("history.columns.product"), dataIndex: "product", key: "product", ...cut },
+    { title: t("history.columns.image"), key: "image", className: "history-narrow", render: (_, r) => <Digest digest={r.image_digest} /> },
+    ...(["boards", "succeeded", "failed", "unfinished"] as const).map((key) => ({
+      title: t(`history.columns.${key}`),
+      dataIndex: key,
+      key,
+      className: "history-narrow history-line history-count",
+    })),
   ];
 
   let found: ReactNode = null;

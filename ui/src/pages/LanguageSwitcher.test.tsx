@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { I18nextProvider, useTranslation } from "react-i18next";
@@ -42,16 +43,16 @@ describe("LanguageSwitcher", () => {
     ["", "zh-CN", ZH, "烧  录"],
     [null, "zh-CN", ZH, "烧  录"],
   ])("stored %j -> locale %s", async (stored, locale, button, text) => {
-    fakeHost.answer("load_language", () => stored);
+    fakeHost.answer(Commands.loadLanguage, () => stored);
     renderSwitcher();
-    await waitFor(() => expect(fakeHost.calls).toContain("invoke load_language"));
+    await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.loadLanguage}`));
     await waitFor(() => expect(screen.getByTestId("language-switcher")).toHaveTextContent(button));
     expect(i18n.language).toBe(locale);
     expect(screen.getByTestId("probe").textContent).toBe(text);
   });
 
   it("keeps Chinese and logs when loading fails", async () => {
-    fakeHost.answer("load_language", () => {
+    fakeHost.answer(Commands.loadLanguage, () => {
       throw new Error("disk gone");
     });
     renderSwitcher();
@@ -64,10 +65,10 @@ describe("LanguageSwitcher", () => {
 
   it("switches at once, then saves; the menu opens with the current choice highlighted", async () => {
     let resolveSave!: () => void;
-    fakeHost.answer("load_language", () => "zh-CN");
-    fakeHost.answer("save_language", () => new Promise<void>((r) => (resolveSave = r)));
+    fakeHost.answer(Commands.loadLanguage, () => "zh-CN");
+    fakeHost.answer(Commands.saveLanguage, () => new Promise<void>((r) => (resolveSave = r)));
     renderSwitcher();
-    await waitFor(() => expect(fakeHost.calls).toContain("invoke load_language"));
+    await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.loadLanguage}`));
     await userEvent.click(screen.getByTestId("language-switcher"));
     const menu = await screen.findByRole("menu");
     const items = [...menu.querySelectorAll(".ant-dropdown-menu-item")];
@@ -85,13 +86,13 @@ describe("LanguageSwitcher", () => {
     // Switched while the save has not answered yet.
     await waitFor(() => expect(screen.getByTestId("probe").textContent).toBe("Burn"));
     expect(screen.getByTestId("language-switcher")).toHaveTextContent(EN);
-    expect(fakeHost.invokedWith("save_language")).toEqual([{ lang: "en" }]);
+    expect(fakeHost.invokedWith(Commands.saveLanguage)).toEqual([{ lang: "en" }]);
     resolveSave();
   });
 
   it("keeps the choice and logs when saving fails", async () => {
-    fakeHost.answer("load_language", () => "en");
-    fakeHost.answer("save_language", () => {
+    fakeHost.answer(Commands.loadLanguage, () => "en");
+    fakeHost.answer(Commands.saveLanguage, () => {
       throw new Error("read-only");
     });
     renderSwitcher();

@@ -2,6 +2,7 @@ import { Button, Dropdown } from "antd";
 import type { MenuProps } from "antd";
 import { useEffect, useState } from "react";
 import { invoke } from "../host";
+import { Commands } from "../host/commands";
 import i18n, { INITIAL_LOCALE, isLocale, type Locale } from "../shell/i18n";
 import logger from "../shell/logger";
 import chinaFlag from "./flags/cn.svg";
@@ -35,7 +36,7 @@ export default function LanguageSwitcher() {
 
   useEffect(() => {
     let live = true;
-    invoke<unknown>("load_language")
+    invoke(Commands.loadLanguage)
       .then((lang) => {
         if (!live || !isLocale(lang)) return;
         setCurrent(lang);
@@ -52,7 +53,7 @@ export default function LanguageSwitcher() {
   const choose = (value: Locale) => {
     setCurrent(value);
     void i18n.changeLanguage(value);
-    invoke("save_language", { lang: value }).catch((e) => {
+    invoke(Commands.saveLanguage, { lang: value }).catch((e) => {
       console.error("Failed to save language:", e);
     });
     logger.debug("Language chosen:", value);

@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { fakeHost } from "../host/fakeHost";
 import type { RecordsSettings, RecordsStatus } from "../records/api";
@@ -9,8 +10,8 @@ const SECRET = "s3cret-pw";
 
 function settingsBackend(initial: RecordsSettings) {
   let current = initial;
-  fakeHost.answer("get_records_settings", () => current);
-  fakeHost.answer("save_records_settings", (args) => {
+  fakeHost.answer(Commands.getRecordsSettings, () => current);
+  fakeHost.answer(Commands.saveRecordsSettings, (args) => {
     current = {
       station: current.station.from_system ? current.station : { value: String(args.station), from_system: false },
       connection: current.connection.from_system ? current.connection : { value: String(args.connection), from_system: false },
@@ -28,7 +29,7 @@ describe("the central-records settings", () => {
   let logged: unknown[][];
   beforeEach(async () => {
     status = { state: "off", waiting: 0, unreachable_since: null, last_error: null };
-    fakeHost.answer("get_records_status", () => status);
+    fakeHost.answer(Commands.getRecordsStatus, () => status);
     logged = [];
     for (const level of ["debug", "info", "warning", "error"] as const) {
       vi.spyOn(logger, level).mockImplementation((...values: unknown[]) => void logged.push(values));
@@ -48,7 +49,7 @@ describe("the central-records settings", () => {
     type("records-password", SECRET);
     fireEvent.click(screen.getByTestId("records-save"));
     await waitFor(() => expect(screen.getByTestId("records-save-outcome").textContent).toBe("Records settings saved"));
-    expect(fakeHost.invokedWith("save_records_settings")).toEqual([
+    expect(fakeHost.invokedWith(Commands.saveRecordsSettings)).toEqual([
       { station: "line2-st4", connection: "DSN=quarn", password: SECRET },
     ]);
     // Forgotten at once; the field says a password is stored.
@@ -57,12 +58,12 @@ describe("the central-records settings", () => {
 
     // Saving again without typing one keeps the stored password: none is sent.
     fireEvent.click(screen.getByTestId("records-save"));
-    await waitFor(() => expect(fakeHost.invokedWith("save_records_settings")).toHaveLength(2));
-    expect(fakeHost.invokedWith("save_records_settings")[1]).toEqual({ station: "line2-st4", connection: "DSN=quarn" });
+    await waitFor(() => expect(fakeHost.invokedWith(Commands.saveRecordsSettings)).toHaveLength(2));
+    expect(fakeHost.invokedWith(Commands.saveRecordsSettings)[1]).toEqual({ station: "line2-st4", connection: "DSN=quarn" });
 
     fireEvent.click(screen.getByTestId("records-remove-password"));
-    await waitFor(() => expect(fakeHost.invokedWith("save_records_settings")).toHaveLength(3));
-    expect(fakeHost.invokedWith("save_records_settings")[2]).toEqual({ station: "line2-st4", connection: "DSN=quarn", password: "" });
+    await waitFor(() => expect(fakeHost.invokedWith(Commands.saveRecordsSettings)).toHaveLength(3));
+    expect(fakeHost.invokedWith(Commands.saveRecordsSettings)[2]).toEqual({ station: "line2-st4", connection: "DSN=quarn", password: "" });
     await waitFor(() => expect(screen.queryByTestId("records-remove-password")).toBeNull());
 
     expect(document.body.innerHTML).not.toContain(SECRET);
@@ -95,22 +96,22 @@ describe("the central-records settings", () => {
     },
   ])("Test connection shows $name", async ({ answer, shown }) => {
     settingsBackend({ station: { value: "", from_system: false }, connection: { value: "DSN=quarn", from_system: false }, has_password: true });
-    fakeHost.answer("test_records_connection", answer);
+    fakeHost.answer(Commands.testRecordsConnection, answer);
     render(<RecordsSettingsCard />);
     await waitFor(() => expect(input("records-connection").value).toBe("DSN=quarn"));
     fireEvent.click(screen.getByTestId("records-test"));
     await waitFor(() => expect(screen.getByTestId("records-test-outcome").textContent).toBe(shown));
     // The field's connection, and no password when none was typed (the stored one serves).
-    expect(fakeHost.invokedWith("test_records_connection")).toEqual([{ connection: "DSN=quarn" }]);
+    expect(fakeHost.invokedWith(Commands.testRecordsConnection)).toEqual([{ connection: "DSN=quarn" }]);
   });
 
   it("a failed save says why and keeps the typed values", async () => {
     settingsBackend({ station: { value: "", from_system: false }, connection: { value: "", from_system: false }, has_password: false });
-    fakeHost.answer("save_records_settings", () => {
+    fakeHost.answer(Commands.saveRecordsSettings, () => {
       throw new Error("credential store: no secret service");
     });
     render(<RecordsSettingsCard />);
-    await waitFor(() => expect(fakeHost.invokedWith("get_records_settings")).toHaveLength(1));
+    await waitFor(() => expect(fakeHost.invokedWith(Commands.getRecordsSettings)).toHaveLength(1));
     type("records-connection", "DSN=x");
     fireEvent.click(screen.getByTestId("records-save"));
     await waitFor(() =>

@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { store } from "../host";
@@ -7,7 +8,7 @@ import { logger } from "../shell/logger";
 import SettingsPage from "./SettingsPage";
 
 function versionAnswer(answer: () => Promise<unknown>) {
-  fakeHost.answer("get_app_version", answer);
+  fakeHost.answer(Commands.getAppVersion, answer);
 }
 
 function selectedLevelText(): string | null {
@@ -33,12 +34,12 @@ describe("SettingsPage", () => {
   beforeEach(async () => {
     versionAnswer(async () => "1.2.0");
     // The central-records card asks for its settings and state.
-    fakeHost.answer("get_records_settings", () => ({
+    fakeHost.answer(Commands.getRecordsSettings, () => ({
       station: { value: "", from_system: false },
       connection: { value: "", from_system: false },
       has_password: false,
     }));
-    fakeHost.answer("get_records_status", () => ({ state: "off", waiting: 0, unreachable_since: null, last_error: null }));
+    fakeHost.answer(Commands.getRecordsStatus, () => ({ state: "off", waiting: 0, unreachable_since: null, last_error: null }));
     window.localStorage.clear();
     vi.restoreAllMocks();
     vi.spyOn(logger, "info").mockImplementation(() => {});

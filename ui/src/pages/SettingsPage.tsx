@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { Card, Form, Select, Typography } from "antd";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../host";
+import { Commands } from "../host/commands";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import { logger } from "../shell/logger";
 import { readStoredLogLevel, saveLogLevel } from "../shell/storedLogLevel";
@@ -43,7 +44,7 @@ export default function SettingsPage() {
     live.current = true;
     if (typeof stored.current === "string") chooseLevel(stored.current);
 
-    invoke<string>("get_app_version")
+    invoke(Commands.getAppVersion)
       .then((v) => {
         logger.info("Version:", v);
         if (live.current) setVersion(String(v));
@@ -56,7 +57,6 @@ export default function SettingsPage() {
       live.current = false;
     };
     // Runs once per visit of the page.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   return (

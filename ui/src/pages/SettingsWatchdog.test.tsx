@@ -1,6 +1,7 @@
 // The progress watchdog on the settings page: its choices in both languages, the stored
 // choice shown, and a new choice stored for the progress window's next run.
 
+import { Commands } from "../host/commands";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { fakeHost } from "../host/fakeHost";
 import i18n from "../shell/i18n";
@@ -22,7 +23,7 @@ async function openChoices(): Promise<Element[]> {
 
 describe("the progress watchdog setting", () => {
   beforeEach(async () => {
-    fakeHost.answer("get_app_version", async () => "1.2.0");
+    fakeHost.answer(Commands.getAppVersion, async () => "1.2.0");
     window.localStorage.clear();
     vi.spyOn(logger, "info").mockImplementation(() => {});
     vi.spyOn(logger, "error").mockImplementation(() => {});

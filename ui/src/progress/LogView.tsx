@@ -83,6 +83,9 @@ export default function LogView({ items, count, total: kept, listId }: LogViewPr
 
   // After each draw: record the real heights of the drawn rows; keep the rows in
   // view where they were (or keep following the bottom); then follow new lines.
+  // Every draw on purpose, so no dependency list: it sets the view only when a drawn
+  // row's height or the scroll position changed, so the draws it causes come to rest.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const el = scrollRef.current;
     const block = blockRef.current;

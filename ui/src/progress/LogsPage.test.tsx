@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { fakeHost } from "../host/fakeHost";
 import i18n from "../shell/i18n";
@@ -67,8 +68,8 @@ const shownMessages = () =>
 describe("LogsPage", () => {
   beforeEach(async () => {
     fakeHost.runIn("burn_logs");
-    fakeHost.answer("stop_quarn");
-    fakeHost.answer("open_log_directory");
+    fakeHost.answer(Commands.stopQuarn);
+    fakeHost.answer(Commands.openLogDirectory);
     errors.mockClear().mockImplementation(() => {});
     infos.mockClear().mockImplementation(() => {});
     await act(() => i18n.changeLanguage("zh-CN"));
@@ -160,8 +161,8 @@ describe("LogsPage", () => {
   });
 
   it.each([
-    ["Stop", "stop_quarn", "Stop failed:"],
-    ["Open log directory", "open_log_directory", "Open Log Directory failed:"],
+    ["Stop", Commands.stopQuarn, "Stop failed:"],
+    ["Open log directory", Commands.openLogDirectory, "Open Log Directory failed:"],
   ])("%s invokes %s and logs its answer or failure", async (button, cmd, failure) => {
     await open("?batch_num=1&locale=en");
     fakeHost.answer(cmd, () => "answer text");
@@ -182,16 +183,16 @@ describe("LogsPage", () => {
     await open("?batch_num=1&locale=en");
     await waitFor(() => expect(fakeHost.listening).toContain("window:close-requested"));
     let finish!: () => void;
-    fakeHost.answer("stop_quarn", () => new Promise((resolve, reject) => (finish = () => stop().then(resolve, reject))));
+    fakeHost.answer(Commands.stopQuarn, () => new Promise((resolve, reject) => (finish = () => stop().then(resolve, reject))));
     act(() => fakeHost.requestClose());
-    await waitFor(() => expect(fakeHost.calls).toContain("invoke stop_quarn"));
+    await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.stopQuarn}`));
     // Still waiting for the stop: the window stays open.
     expect(fakeHost.windows).toContain("burn_logs");
     // A second request while stopping does not stop twice.
     act(() => fakeHost.requestClose());
     finish();
     await waitFor(() => expect(fakeHost.windows).not.toContain("burn_logs"));
-    const calls = fakeHost.calls.filter((c) => c.endsWith("stop_quarn") || c.startsWith("close"));
-    expect(calls).toEqual(["invoke stop_quarn", "close burn_logs"]);
+    const calls = fakeHost.calls.filter((c) => c.endsWith(Commands.stopQuarn) || c.startsWith("close"));
+    expect(calls).toEqual([`invoke ${Commands.stopQuarn}`, "close burn_logs"]);
   });
 });

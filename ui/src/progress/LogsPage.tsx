@@ -3,6 +3,7 @@ import { Button, Input, Tooltip } from "antd";
 import { useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentWindow, emitTo, invoke, listen, type Unlisten } from "../host";
+import { Commands } from "../host/commands";
 import { Contract, Internal } from "../host/protocol";
 import i18n from "../shell/i18n";
 import logger from "../shell/logger";
@@ -25,13 +26,6 @@ import "./LogsPage.css";
 
 const SEARCH_SLICE_MS = 12;
 
-interface RefreshPayload {
-  batchNum?: unknown;
-  locale?: unknown;
-  /** Rows of a retry, in the tool's board order; absent for a run of every row. */
-  retry?: unknown;
-}
-
 /** Next animation frame, or a timer when frames are not being drawn. */
 function scheduleFrame(task: () => void): void {
   let done = false;
@@ -46,7 +40,7 @@ function scheduleFrame(task: () => void): void {
 
 export async function stopTool(): Promise<void> {
   try {
-    const answer = await invoke<string>("stop_quarn");
+    const answer = await invoke(Commands.stopQuarn);
     logger.info(answer);
   } catch (e) {
     logger.error("Stop failed:", e);
@@ -90,9 +84,9 @@ export default function LogsPage() {
     const keep = (u: Unlisten) => (live ? unlisteners.push(u) : u());
     (async () => {
       try {
-        keep(await listen<string>(Contract.events.toolOutput, (line) => feed.pushLine(String(line))));
+        keep(await listen(Contract.events.toolOutput, (line) => feed.pushLine(String(line))));
         keep(
-          await listen<RefreshPayload>(Contract.events.refreshStatus, (payload) => {
+          await listen(Contract.events.refreshStatus, (payload) => {
             logger.info("Received refresh-status event:", payload);
             const locale = payload?.locale;
             if (typeof locale === "string" && locale !== "") void i18n.changeLanguage(locale);
@@ -106,7 +100,7 @@ export default function LogsPage() {
           }),
         );
         keep(
-          await listen<{ args?: unknown }>(Internal.events.runArgs, (payload) => {
+          await listen(Internal.events.runArgs, (payload) => {
             const args = payload?.args;
             runArgs.current = Array.isArray(args) ? args.map(String) : [];
           }),
@@ -153,7 +147,7 @@ export default function LogsPage() {
 
   async function openLogDirectory() {
     try {
-      const answer = await invoke("open_log_directory");
+      const answer = await invoke(Commands.openLogDirectory);
       logger.info(answer);
     } catch (e) {
       logger.error("Open Log Directory failed:", e);

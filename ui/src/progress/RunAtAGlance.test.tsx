@@ -2,6 +2,7 @@
 // host and fake timers: elapsed times, the summary, the watchdog, the notification, the
 // burn report, the retry request and "Save log".
 
+import { Commands } from "../host/commands";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { fakeHost } from "../host/fakeHost";
 import i18n from "../shell/i18n";
@@ -58,9 +59,9 @@ describe("the progress window at a glance", () => {
       ],
     });
     fakeHost.runIn("burn_logs");
-    fakeHost.answer("stop_quarn");
-    fakeHost.answer("write_burn_report", () => "/work/logs/burn-20250301-140509.csv");
-    fakeHost.answer("save_text_file", () => null);
+    fakeHost.answer(Commands.stopQuarn);
+    fakeHost.answer(Commands.writeBurnReport, () => "/work/logs/burn-20250301-140509.csv");
+    fakeHost.answer(Commands.saveTextFile, () => null);
     vi.spyOn(logger, "info").mockImplementation(() => {});
     vi.spyOn(logger, "error").mockImplementation(() => {});
     focused = true;
@@ -133,7 +134,7 @@ describe("the progress window at a glance", () => {
     await pass(10_000);
     fireEvent.click(screen.getByTestId("tool-silent-stop"));
     await pass();
-    expect(fakeHost.invokedWith("stop_quarn")).toHaveLength(1);
+    expect(fakeHost.invokedWith(Commands.stopQuarn)).toHaveLength(1);
     // A result clears the mark for good.
     await lines(RESULT(2, "FAILED"));
     await pass(60_000);
@@ -166,7 +167,7 @@ describe("the progress window at a glance", () => {
     await pass(1500);
     await lines(RESULT(1, "SUCCESS", "0a,\"1b"), EXIT(-1));
     await pass(1000);
-    const calls = fakeHost.invokedWith("write_burn_report");
+    const calls = fakeHost.invokedWith(Commands.writeBurnReport);
     expect(calls).toHaveLength(1);
     const rows = calls[0].rows as Record<string, unknown>[];
     expect(rows.map((r) => [r.board, r.port, r.board_ip, r.uid, r.storage, r.result, r.seconds])).toEqual([
@@ -178,7 +179,7 @@ describe("the progress window at a glance", () => {
   });
 
   it("says why a report was not written, and names a report in the log when the summary was cleared", async () => {
-    fakeHost.answer("write_burn_report", () => {
+    fakeHost.answer(Commands.writeBurnReport, () => {
       throw new Error("create log directory failed: Not a directory");
     });
     await open("?batch_num=1&locale=en");
@@ -187,7 +188,7 @@ describe("the progress window at a glance", () => {
     expect(text("run-report")).toBe("The burn report was not written: create log directory failed: Not a directory");
 
     let answer!: (path: string) => void;
-    fakeHost.answer("write_burn_report", () => new Promise<string>((resolve) => (answer = resolve)));
+    fakeHost.answer(Commands.writeBurnReport, () => new Promise<string>((resolve) => (answer = resolve)));
     await refresh({ batchNum: "1", locale: "en" });
     await lines(EXIT(0));
     fireEvent.click(screen.getByTestId("clear-logs"));
@@ -198,7 +199,7 @@ describe("the progress window at a glance", () => {
     fakeHost.dialogAnswer = async () => "/w/log.txt";
     fireEvent.click(screen.getByTestId("save-log"));
     await pass();
-    expect(fakeHost.invokedWith("save_text_file")[0].text).toBe("Report: /w/logs/burn-1.csv\n");
+    expect(fakeHost.invokedWith(Commands.saveTextFile)[0].text).toBe("Report: /w/logs/burn-1.csv\n");
   });
 
   it("asks the main window to retry the failed and unfinished rows, then restarts only them", async () => {
@@ -240,13 +241,13 @@ describe("the progress window at a glance", () => {
     expect(text("run-summary-text")).toBe("Finished: 4 succeeded, 0 failed · 0:00");
     expect(screen.queryByTestId("retry-failed")).toBeNull();
     // The retry's report holds the retried rows only.
-    const reports = fakeHost.invokedWith("write_burn_report");
+    const reports = fakeHost.invokedWith(Commands.writeBurnReport);
     expect((reports[1].rows as { board: number }[]).map((r) => r.board)).toEqual([2, 4]);
 
     fakeHost.dialogAnswer = async () => "/w/log.txt";
     fireEvent.click(screen.getByTestId("save-log"));
     await pass();
-    const saved = String(fakeHost.invokedWith("save_text_file")[0].text).split("\n");
+    const saved = String(fakeHost.invokedWith(Commands.saveTextFile)[0].text).split("\n");
     expect(saved[saved.indexOf(EXIT(1)) + 1]).toBe("— retry of boards 2, 4 —");
   });
 
@@ -259,7 +260,7 @@ describe("the progress window at a glance", () => {
     fakeHost.dialogAnswer = async () => null;
     fireEvent.click(screen.getByTestId("save-log"));
     await pass();
-    expect(fakeHost.invokedWith("save_text_file")).toEqual([]);
+    expect(fakeHost.invokedWith(Commands.saveTextFile)).toEqual([]);
     expect(fakeHost.saveDialogs[0]).toEqual({
       suggestedName: expect.stringMatching(/^quarn-log-\d{8}-\d{6}\.txt$/),
       filters: [{ name: "Text files", extensions: ["txt"] }],
@@ -268,11 +269,11 @@ describe("the progress window at a glance", () => {
     fakeHost.dialogAnswer = async () => "/w/saved.txt";
     fireEvent.click(screen.getByTestId("save-log"));
     await pass();
-    expect(fakeHost.invokedWith("save_text_file")).toEqual([
+    expect(fakeHost.invokedWith(Commands.saveTextFile)).toEqual([
       { path: "/w/saved.txt", text: `[INFO] a\nBoard 1 burn progress 5%\n中文\n${EXIT(0)}\n` },
     ]);
 
-    fakeHost.answer("save_text_file", () => {
+    fakeHost.answer(Commands.saveTextFile, () => {
       throw new Error("save text file failed: Is a directory");
     });
     fireEvent.click(screen.getByTestId("save-log"));

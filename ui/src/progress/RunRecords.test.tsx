@@ -2,6 +2,7 @@
 // fake timers: a run is recorded after its report, a retry names the run it retries,
 // "flashed before" marks, the records state in the summary bar, and records that fail.
 
+import { Commands } from "../host/commands";
 import { act, render, screen } from "@testing-library/react";
 import { fakeHost } from "../host/fakeHost";
 import type { RecordedRun, RecordsStatus, RunToRecord } from "../records/api";
@@ -35,12 +36,12 @@ async function lines(...sent: string[]) {
 }
 
 const text = (id: string) => screen.queryByTestId(id)?.textContent ?? null;
-const recorded = () => fakeHost.invokedWith("record_burn_run").map((a) => a.run as RunToRecord);
+const recorded = () => fakeHost.invokedWith(Commands.recordBurnRun).map((a) => a.run as RunToRecord);
 
 /** The backend's answer: run ids run-1, run-2, ...; `before` marks boards by row. */
 function recordsBackend(before: Record<number, RecordedRun["records"][number]["flashed_before"]> = {}) {
   let n = 0;
-  fakeHost.answer("record_burn_run", (args) => {
+  fakeHost.answer(Commands.recordBurnRun, (args) => {
     const run = args.run as RunToRecord;
     n++;
     return {
@@ -57,10 +58,10 @@ describe("the progress window records its runs", () => {
       toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "requestAnimationFrame", "cancelAnimationFrame", "performance", "Date"],
     });
     fakeHost.runIn("burn_logs");
-    fakeHost.answer("stop_quarn");
-    fakeHost.answer("write_burn_report", () => "/work/logs/burn-1.csv");
+    fakeHost.answer(Commands.stopQuarn);
+    fakeHost.answer(Commands.writeBurnReport, () => "/work/logs/burn-1.csv");
     status = { state: "up_to_date", waiting: 0, unreachable_since: null, last_error: null };
-    fakeHost.answer("get_records_status", () => status);
+    fakeHost.answer(Commands.getRecordsStatus, () => status);
     vi.spyOn(logger, "info").mockImplementation(() => {});
     vi.spyOn(logger, "error").mockImplementation(() => {});
     vi.spyOn(document, "hasFocus").mockImplementation(() => true);
@@ -82,9 +83,9 @@ describe("the progress window records its runs", () => {
     await lines("[ERROR] Board 2: write failed (timeout)\n", RESULT(1, "SUCCESS", "0bdc23a9"), RESULT(2, "FAILED"), RESULT(3, "SUCCESS"), EXIT(1));
     await pass(100);
 
-    expect(fakeHost.calls.filter((c) => c.startsWith("invoke write_burn_report") || c.startsWith("invoke record_burn_run"))).toEqual([
-      "invoke write_burn_report",
-      "invoke record_burn_run",
+    expect(fakeHost.calls.filter((c) => c.startsWith(`invoke ${Commands.writeBurnReport}`) || c.startsWith(`invoke ${Commands.recordBurnRun}`))).toEqual([
+      `invoke ${Commands.writeBurnReport}`,
+      `invoke ${Commands.recordBurnRun}`,
     ]);
     const [run] = recorded();
     expect(run.retry_of).toBeNull();
@@ -96,7 +97,7 @@ describe("the progress window records its runs", () => {
       [3, "COM9", "u3", "success", ""],
     ]);
     // The CSV report is the same as without records.
-    expect((fakeHost.invokedWith("write_burn_report")[0].rows as { board: number }[]).map((r) => r.board)).toEqual([1, 2, 3]);
+    expect((fakeHost.invokedWith(Commands.writeBurnReport)[0].rows as { board: number }[]).map((r) => r.board)).toEqual([1, 2, 3]);
 
     expect(text("board-1-flashed-before")).toContain("Flashed before (central records): line2-st4, 09:15");
     expect(screen.queryByTestId("board-2-flashed-before")).toBeNull();
@@ -139,7 +140,7 @@ describe("the progress window records its runs", () => {
   });
 
   it("records that fail block nothing: the summary says so, the report stands, the next run is recorded", async () => {
-    fakeHost.answer("record_burn_run", () => {
+    fakeHost.answer(Commands.recordBurnRun, () => {
       throw new Error("records store: disk full");
     });
     await open(1, ["--batch_num", "1"]);

@@ -2,6 +2,7 @@
 
 import type { TFunction } from "i18next";
 import { invoke, saveDialog } from "../host";
+import { Commands } from "../host/commands";
 import logger from "../shell/logger";
 import toast from "../shell/toast";
 import { logFileText, suggestedLogName } from "./savedLog";
@@ -17,7 +18,7 @@ export async function saveLog(messages: () => Iterable<string>, t: TFunction): P
       filters: [{ name: t("pages.logs.textFiles"), extensions: ["txt"] }],
     });
     if (path === null) return;
-    await invoke("save_text_file", { path, text: logFileText(messages()) });
+    await invoke(Commands.saveTextFile, { path, text: logFileText(messages()) });
     logger.info("Log saved:", path);
     toast.success(t("pages.logs.saveLogDone", { path }));
   } catch (e) {

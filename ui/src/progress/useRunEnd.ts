@@ -4,6 +4,7 @@
 import type { TFunction } from "i18next";
 import { useEffect, useRef, useState } from "react";
 import { invoke, showNotification } from "../host";
+import { Commands } from "../host/commands";
 import logger from "../shell/logger";
 import type { LogFeed } from "./feed";
 import { reportRows } from "./report";
@@ -47,7 +48,7 @@ export function useRunEnd(
       retry: run.retried !== undefined,
     };
     const rows = reportRows(feed.boards, args, performance.timeOrigin);
-    invoke<string>("write_burn_report", { rows })
+    invoke(Commands.writeBurnReport, { rows })
       .then((path) => {
         logger.info("Burn report:", path);
         return { path } as ReportOutcome;

@@ -3,11 +3,12 @@
 // `burn_records`). Times are ISO 8601 with the station's offset unless named `_utc`.
 
 import { invoke } from "../host";
+import { Commands, Events } from "../host/commands";
 
 /** Events the records backend emits (the same object as the matching command answers). */
 export const RecordsEvents = {
-  imageIdentity: "image_identity",
-  recordsStatus: "records_status",
+  imageIdentity: Events.imageIdentity,
+  recordsStatus: Events.recordsStatus,
 } as const;
 
 export interface ImageIdentity {
@@ -113,28 +114,28 @@ export interface RecordsStatus {
 }
 
 export const getImageIdentity = (dirPath: string) =>
-  invoke<ImageIdentity>("get_image_identity", { dirPath });
+  invoke(Commands.getImageIdentity, { dirPath });
 
-export const recordBurnRun = (run: RunToRecord) => invoke<RecordedRun>("record_burn_run", { run });
+export const recordBurnRun = (run: RunToRecord) => invoke(Commands.recordBurnRun, { run });
 
-export const findBoardRecords = (uid: string) => invoke<BoardRecords>("find_board_records", { uid });
+export const findBoardRecords = (uid: string) => invoke(Commands.findBoardRecords, { uid });
 
-export const listRecentRuns = (limit: number) => invoke<RecentRun[]>("list_recent_runs", { limit });
+export const listRecentRuns = (limit: number) => invoke(Commands.listRecentRuns, { limit });
 
-export const getRecordsSettings = () => invoke<RecordsSettings>("get_records_settings");
+export const getRecordsSettings = () => invoke(Commands.getRecordsSettings);
 
 /** `password`: absent keeps the stored one, "" removes it. */
 export const saveRecordsSettings = (station: string, connection: string, password?: string) =>
-  invoke<null>("save_records_settings", {
+  invoke(Commands.saveRecordsSettings, {
     station,
     connection,
     ...(password === undefined ? {} : { password }),
   });
 
 export const testRecordsConnection = (connection: string, password?: string) =>
-  invoke<string>("test_records_connection", {
+  invoke(Commands.testRecordsConnection, {
     connection,
     ...(password === undefined ? {} : { password }),
   });
 
-export const getRecordsStatus = () => invoke<RecordsStatus>("get_records_status");
+export const getRecordsStatus = () => invoke(Commands.getRecordsStatus);

@@ -12,7 +12,7 @@ export function useRecordsStatus(): RecordsStatus | null {
     let unlisten: Unlisten | undefined;
     // An event that arrives before the answer is newer than it.
     let heard = false;
-    listen<RecordsStatus>(RecordsEvents.recordsStatus, (s) => {
+    listen(RecordsEvents.recordsStatus, (s) => {
       heard = true;
       if (live) setStatus(s);
     })

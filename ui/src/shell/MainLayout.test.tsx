@@ -1,3 +1,4 @@
+import { Commands } from "../host/commands";
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { act } from "react";
@@ -12,8 +13,8 @@ vi.mock("../pages/DriversPage", () => ({ default: () => <div>drivers-page</div> 
 vi.mock("../pages/HistoryPage", () => ({ default: () => <div>history-page</div> }));
 
 function answer(version: () => Promise<string>, platform = "Linux") {
-  fakeHost.answer("get_app_version", version);
-  fakeHost.answer("load_language", () => "zh-CN");
+  fakeHost.answer(Commands.getAppVersion, version);
+  fakeHost.answer(Commands.loadLanguage, () => "zh-CN");
   fakeHost.platform = platform;
 }
 
@@ -79,9 +80,9 @@ describe("MainLayout", () => {
 
   it("asks for the records state once at start, so the records' sender runs from the start", async () => {
     answer(async () => "1.2.0", "Linux");
-    fakeHost.answer("get_records_status", () => ({ state: "off", waiting: 0, unreachable_since: null, last_error: null }));
+    fakeHost.answer(Commands.getRecordsStatus, () => ({ state: "off", waiting: 0, unreachable_since: null, last_error: null }));
     render(<MainLayout />);
-    await waitFor(() => expect(fakeHost.invokedWith("get_records_status")).toHaveLength(1));
+    await waitFor(() => expect(fakeHost.invokedWith(Commands.getRecordsStatus)).toHaveLength(1));
   });
 
   it.each([
@@ -101,7 +102,7 @@ describe("MainLayout", () => {
     render(<MainLayout />);
     await waitFor(() => expect(navTexts()).toEqual(["烧  录", "历  史", "设  置"]));
     // Let the language switcher's own load settle first.
-    await waitFor(() => expect(fakeHost.calls).toContain("invoke load_language"));
+    await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.loadLanguage}`));
     await act(async () => {
       await Promise.resolve();
     });

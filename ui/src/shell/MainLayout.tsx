@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import BurnPage from "../burn/BurnPage";
 import { useRetryRequests } from "../burn/useRetryRequests";
 import { invoke, platformName } from "../host";
+import { Commands } from "../host/commands";
 import LanguageSwitcher from "../pages/LanguageSwitcher";
 import { getRecordsStatus } from "../records/api";
 import logger from "./logger";
@@ -33,7 +34,7 @@ export default function MainLayout() {
     const level = readStoredLogLevel();
     if (level !== null) logger.setLevel(level);
     let live = true;
-    invoke<string>("get_app_version")
+    invoke(Commands.getAppVersion)
       .then((v) => {
         if (!live) return;
         logger.info("Version:", v);

@@ -33,7 +33,8 @@ async function partitionDirectory(text: string, productType: string): Promise<st
 
 /**
  * The partition list of the image text, reloaded at every change of the text.
- * Only an answer for the text that is still current when it arrives is applied.
+ * Only an answer for the text that is still current when it arrives is applied, or
+ * notified when it is a failure.
  */
 function useSupportPartOptions(api: BurnPageApi): PartitionOption[] {
   const [options, setOptions] = useState<PartitionOption[]>([]);
@@ -63,7 +64,7 @@ function useSupportPartOptions(api: BurnPageApi): PartitionOption[] {
       try {
         const dir = await partitionDirectory(text, productType);
         logger.debug("Loading partitions:", productType, text, dir);
-        const list = await loadStoragePartitions(dir);
+        const list = await loadStoragePartitions(dir, isCurrent);
         if (!isCurrent()) return;
         if (!list || list.length === 0) {
           logger.warning("No valid partitions found");

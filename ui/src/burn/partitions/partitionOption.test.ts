@@ -1,3 +1,4 @@
+import { Commands } from "../../host/commands";
 import { configure, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeHost } from "../../host/fakeHost";
@@ -76,11 +77,11 @@ describe("loadStoragePartitions", () => {
   afterEach(() => warnings.mockRestore());
 
   it("asks the backend with dirPath and answers the parsed list", async () => {
-    fakeHost.answer("get_storage_partitions", () => ["boot - base_name: boot - exists: true - fs_type: null"]);
+    fakeHost.answer(Commands.getStoragePartitions, () => ["boot - base_name: boot - exists: true - fs_type: null"]);
     await expect(loadStoragePartitions("/img/k2")).resolves.toEqual([
       { partitionName: "boot", baseName: "boot", imageExists: true, fsType: "null" },
     ]);
-    expect(fakeHost.invokedWith("get_storage_partitions")).toEqual([{ dirPath: "/img/k2" }]);
+    expect(fakeHost.invokedWith(Commands.getStoragePartitions)).toEqual([{ dirPath: "/img/k2" }]);
     expect(document.querySelector(".ant-notification-notice")).toBeNull();
   });
 
@@ -103,7 +104,7 @@ describe("loadStoragePartitions", () => {
       shown: "Load partitions failed: Invalid partition format: a - b - c",
     },
   ])("$what: null and one warning notification", async ({ answer, shown }) => {
-    fakeHost.answer("get_storage_partitions", answer);
+    fakeHost.answer(Commands.getStoragePartitions, answer);
     await expect(loadStoragePartitions("/img")).resolves.toBeNull();
     expect(warnings).toHaveBeenCalledWith("Failed to load partitions:", expect.any(Error));
     expect(await screen.findByText(shown)).toBeInTheDocument();
@@ -112,7 +113,7 @@ describe("loadStoragePartitions", () => {
 
   it("a second failure replaces the first notification", async () => {
     const failures = ["first", "second"];
-    fakeHost.answer("get_storage_partitions", () => {
+    fakeHost.answer(Commands.getStoragePartitions, () => {
       throw new Error(failures.shift());
     });
     await loadStoragePartitions("/i");

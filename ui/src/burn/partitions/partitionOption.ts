@@ -2,6 +2,7 @@
 // `get_storage_partitions`, parsed into selectable items.
 
 import { invoke } from "../../host";
+import { Commands } from "../../host/commands";
 import { logger } from "../../shell/logger";
 import { toast } from "../../shell/toast";
 
@@ -53,16 +54,20 @@ function failureText(e: unknown): string {
 }
 
 /**
- * Reads the partition list of `dirPath`. A failure is reported (console and a
- * warning notification) and answered with null.
+ * Reads the partition list of `dirPath`. A failure is reported (console, and a warning
+ * notification while `stillWanted()` says the answer still matters: a failure for a path
+ * the field no longer holds is no news) and answered with null.
  */
-export async function loadStoragePartitions(dirPath: string): Promise<PartitionOption[] | null> {
+export async function loadStoragePartitions(
+  dirPath: string,
+  stillWanted: () => boolean = () => true,
+): Promise<PartitionOption[] | null> {
   try {
-    const answer = await invoke<unknown>("get_storage_partitions", { dirPath });
+    const answer = await invoke(Commands.getStoragePartitions, { dirPath });
     return parsePartitionAnswer(answer);
   } catch (e) {
     logger.warning("Failed to load partitions:", e);
-    toast.warning(LOAD_FAILED_PREFIX + failureText(e));
+    if (stillWanted()) toast.warning(LOAD_FAILED_PREFIX + failureText(e));
     return null;
   }
 }

@@ -1,5 +1,6 @@
 // The partition and area groups on the real burn page, with an in-memory host.
 
+import { Commands } from "../../host/commands";
 import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TEST_CONFIG_DOC } from "../testConfig";
@@ -27,7 +28,7 @@ function storeRecord(patch: Record<string, unknown>) {
 
 async function renderLoaded() {
   const view = render(<BurnPage />);
-  await waitFor(() => expect(fakeHost.calls).toContain("invoke get_app_configs"));
+  await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.getAppConfigs}`));
   await act(async () => {});
   return view;
 }
@@ -67,11 +68,11 @@ async function choose(testId: string, label: string) {
 }
 
 function dirPaths(): string[] {
-  return fakeHost.invoked.filter((c) => c.cmd === "get_storage_partitions").map((c) => String(c.args.dirPath));
+  return fakeHost.invoked.filter((c) => c.cmd === Commands.getStoragePartitions).map((c) => String(c.args.dirPath));
 }
 
 function runArgs(): string[] {
-  const run = fakeHost.invoked.find((c) => c.cmd === "run_quarn");
+  const run = fakeHost.invoked.find((c) => c.cmd === Commands.runQuarn);
   return (run?.args.args as string[]) ?? [];
 }
 
@@ -153,6 +154,35 @@ describe("loading the partition list", () => {
     await act(async () => pending.get("/im")!([line("old", true)]));
     expect(offered("burnPartitions")).toEqual(["current"]);
     expect(stored().specifiedPartitionList).toEqual([]);
+  });
+
+  it("a failure notifies only while its path is still the field's, whatever the arrival order", async () => {
+    storeRecord({ imgFiles: [], burnSpecifiedPartition: true });
+    const pending = new Map<string, { resolve: (lines: string[]) => void; reject: (e: Error) => void }>();
+    fakeHost.commands.get_storage_partitions = (args) =>
+      new Promise((resolve, reject) => pending.set(String(args.dirPath), { resolve, reject }));
+    const warned = vi.spyOn(toast, "warning");
+    await renderLoaded();
+    const input = screen.getByTestId("image-input");
+    // Typed key by key: every prefix is asked for.
+    for (const text of ["/i", "/im", "/img"]) fireEvent.change(input, { target: { value: text } });
+    await waitFor(() => expect([...pending.keys()]).toEqual(["/i", "/im", "/img"]));
+
+    await act(async () => pending.get("/im")!.reject(new Error("Error: Target path does not exist: /im")));
+    await act(async () => pending.get("/img")!.resolve([line("boot", true)]));
+    expect(offered("burnPartitions")).toEqual(["boot"]);
+    // The first prefix fails after the valid path answered.
+    await act(async () => pending.get("/i")!.reject(new Error("Error: Target path does not exist: /i")));
+    expect(warned).not.toHaveBeenCalled();
+    expect(document.querySelector(".ant-notification-notice")).toBeNull();
+    expect(offered("burnPartitions")).toEqual(["boot"]);
+
+    // A failure for the path the field holds is shown.
+    fireEvent.change(input, { target: { value: "/img/x" } });
+    await waitFor(() => expect(pending.has("/img/x")).toBe(true));
+    await act(async () => pending.get("/img/x")!.reject(new Error("Error: Target path does not exist: /img/x")));
+    expect(warned).toHaveBeenCalledTimes(1);
+    expect(warned).toHaveBeenCalledWith("Load partitions failed: Error: Target path does not exist: /img/x");
   });
 
   it("a reload prunes the burn choice to names with an image and the backup choice to names present", async () => {
