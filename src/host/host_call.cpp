@@ -28,18 +28,14 @@ Arguments host_arguments(const Json& args, const std::string& op) {
   });
 }
 
-void answer_page(PageReply& reply, const CommandResult& result) {
-  if (result.ok()) {
-    // JSON text keeps object member order, which the interface's lists rely on.
-    reply.resolve(result.value().dump(-1, ' ', false, Json::error_handler_t::replace));
-  } else {
-    reply.reject(result.error());
-  }
+Json answer_envelope(std::uint64_t message, const CommandResult& result) {
+  // JSON text keeps object member order, which the interface's lists rely on.
+  if (result.ok()) return Json{{"id", message}, {"ok", result.value().dump(-1, ' ', false, Json::error_handler_t::replace)}};
+  return Json{{"id", message}, {"error", result.error()}};
 }
 
-HostCall::HostCall(HostCore& core, WindowId caller, const std::string& op, const Json& args,
-                   std::unique_ptr<PageReply> reply)
-    : core(core), caller(caller), op(op), args(args), reader_(host_arguments(args, op)), reply_(std::move(reply)) {}
+HostCall::HostCall(HostCore& core, const Asker& asker, const std::string& op, const Json& args)
+    : core(core), caller(asker.window), op(op), args(args), reader_(host_arguments(args, op)), asker_(asker) {}
 
 std::optional<std::string> HostCall::string(const char* name) { return checked(reader_.string(name)); }
 
@@ -78,14 +74,17 @@ std::optional<std::vector<FileFilter>> HostCall::filters(const char* name) {
   return filters;
 }
 
-void HostCall::resolve(const Json& value) {
-  if (reply_) answer_page(*std::exchange(reply_, nullptr), CommandResult::success(value));
+void HostCall::resolve(const Json& value) { answer(CommandResult::success(value)); }
+
+void HostCall::reject(const std::string& error) { answer(CommandResult::failure(error)); }
+
+void HostCall::answer(const CommandResult& result) {
+  if (!std::exchange(answered_, true)) core.answer(asker_, result);
 }
 
-void HostCall::reject(const std::string& error) {
-  if (reply_) std::exchange(reply_, nullptr)->reject(error);
+std::uint64_t HostCall::hold() {
+  answered_ = true;
+  return core.hold_answer(asker_);
 }
-
-std::uint64_t HostCall::hold() { return core.hold_reply(std::move(reply_), caller); }
 
 }  // namespace quarn::host

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,20 +13,29 @@ namespace quarn::host {
 
 class HostCore;
 
-// Sends `result` to the page: the value as JSON text, or the error.
-void answer_page(PageReply& reply, const CommandResult& result);
+// Who waits for an answer: the page's message `message` (its id) in the document
+// `document` of `window` (WindowEntry::document).
+struct Asker {
+  WindowId window = 0;
+  unsigned document = 0;
+  std::uint64_t message = 0;
+};
+
+// The envelope answering `message` with `result`: {id, ok: <value as JSON text>} or
+// {id, error}.
+Json answer_envelope(std::uint64_t message, const CommandResult& result);
 
 // The reader of a host operation's arguments, with the host texts: "window.create:
 // argument label must be a string", "... width must be a positive number", "path.join:
 // argument parts must be a list of strings".
 Arguments host_arguments(const Json& args, const std::string& op);
 
-// One host operation being answered: who asked, what, and the promise the page waits on.
+// One host operation being answered: who asked, and what.
 // The argument reads (through host_arguments) answer the page with the error when an
 // argument does not fit, and then give nothing; an operation just returns.
 class HostCall {
  public:
-  HostCall(HostCore& core, WindowId caller, const std::string& op, const Json& args, std::unique_ptr<PageReply> reply);
+  HostCall(HostCore& core, const Asker& asker, const std::string& op, const Json& args);
 
   HostCore& core;
   const WindowId caller;
@@ -50,10 +58,11 @@ class HostCall {
   // objects, and names or extensions that are not strings, are skipped.
   std::optional<std::vector<FileFilter>> filters(const char* name);
 
+  // The answer, at most one; the first counts.
   void resolve(const Json& value);
   void reject(const std::string& error);
-  // Hands the reply to the core until HostCore::complete(id); dropped if the caller's
-  // window closes first.
+  // Leaves the answer to HostCore::complete(id), later; dropped if the caller's window
+  // closes first.
   std::uint64_t hold();
 
  private:
@@ -65,8 +74,11 @@ class HostCall {
     return std::nullopt;
   }
 
+  void answer(const CommandResult& result);
+
   Arguments reader_;
-  std::unique_ptr<PageReply> reply_;
+  Asker asker_;
+  bool answered_ = false;
 };
 
 }  // namespace quarn::host

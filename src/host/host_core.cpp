@@ -4,6 +4,7 @@
 
 #include "bridge/events.h"
 #include "host/diagnostic_logger.h"
+#include "host/document_boundary.h"
 #include "host/event_script.h"
 #include "host/origin_policy.h"
 #include "host/page_transport.h"
@@ -17,30 +18,6 @@ namespace {
 constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 
 }  // namespace
-
-// The answer to a message from a one-way channel: an envelope {id, ok: <JSON text>} or
-// {id, error} in the next delivery script of the page that asked, after the events that
-// came before it. Dropped when that page is gone.
-class EnvelopeReply final : public PageReply {
- public:
-  EnvelopeReply(std::weak_ptr<HostCore> core, WindowId window, unsigned document, std::uint64_t id)
-      : core_(std::move(core)), window_(window), document_(document), id_(id) {}
-
-  void resolve(const std::string& json_text) override { send(Json{{"id", id_}, {"ok", json_text}}); }
-  void reject(const std::string& error) override { send(Json{{"id", id_}, {"error", error}}); }
-
- private:
-  void send(const Json& envelope) {
-    if (std::exchange(answered_, true)) return;
-    if (auto core = core_.lock()) core->queue_envelope(window_, document_, envelope);
-  }
-
-  std::weak_ptr<HostCore> core_;
-  WindowId window_;
-  unsigned document_;
-  std::uint64_t id_;
-  bool answered_ = false;
-};
 
 HostCore::HostCore(HostConfig config, Dispatcher& dispatcher, Engine& engine, Notifier& notifier)
     : config_(std::move(config)),
@@ -105,39 +82,47 @@ void HostCore::close_soon(WindowId window) {
   });
 }
 
-void HostCore::page_message(WindowId window, std::string_view page_uri, std::string_view text,
-                            std::unique_ptr<PageReply> reply) {
-  if (!is_application_uri(page_uri, origin_)) {
-    log(LogLevel::Warn, "host",
-        "bridge refused to the page " + (page_uri.empty() ? std::string("(none)") : std::string(page_uri)));
-    reply->reject("the bridge is not available to this page");
-    return;
-  }
-  WireMessage message = read_wire_message(text);
-  if (auto* refused = std::get_if<RefusedMessage>(&message)) {
-    reply->reject(refused->error);
-  } else if (auto* host = std::get_if<HostMessage>(&message)) {
-    HostCall call(*this, window, host->op, host->args, std::move(reply));
-    operations_.run(call);
-  } else {
-    auto& invoke = std::get<InvokeMessage>(message);
-    dispatch_invocation(window, std::move(invoke.cmd), std::move(invoke.args), std::move(reply));
-  }
-}
-
 void HostCore::page_envelope(WindowId window, std::string_view page_uri, std::string_view message) {
   std::optional<PageEnvelope> envelope = read_page_envelope(message);
   WindowEntry* entry = windows_.find(window);
   if (!envelope || !entry) {
-    log(LogLevel::Warn, "host", "a page message without its id is dropped");
+    log(LogLevel::Warn, "host", "a page message without its document and id is dropped");
     return;
   }
-  page_message(window, page_uri, envelope->text,
-               std::make_unique<EnvelopeReply>(weak_from_this(), window, entry->document, envelope->id));
+  switch (entry->boundary.message(envelope->document)) {
+    case DocumentBoundary::Message::Stale:
+      log(LogLevel::Debug, "host", "a message of a replaced document of window " + entry->label + " is dropped");
+      return;
+    case DocumentBoundary::Message::Replaces:
+      forget_document(*entry);
+      break;
+    case DocumentBoundary::Message::Current:
+      break;
+  }
+  page_message(Asker{window, entry->document, envelope->id}, page_uri, envelope->text);
 }
 
-void HostCore::dispatch_invocation(WindowId window, std::string cmd, Json args, std::unique_ptr<PageReply> reply) {
-  std::uint64_t id = hold_reply(std::move(reply), window);
+void HostCore::page_message(const Asker& asker, std::string_view page_uri, std::string_view text) {
+  if (!is_application_uri(page_uri, origin_)) {
+    log(LogLevel::Warn, "host",
+        "bridge refused to the page " + (page_uri.empty() ? std::string("(none)") : std::string(page_uri)));
+    answer(asker, CommandResult::failure("the bridge is not available to this page"));
+    return;
+  }
+  WireMessage message = read_wire_message(text);
+  if (auto* refused = std::get_if<RefusedMessage>(&message)) {
+    answer(asker, CommandResult::failure(refused->error));
+  } else if (auto* host = std::get_if<HostMessage>(&message)) {
+    HostCall call(*this, asker, host->op, host->args);
+    operations_.run(call);
+  } else {
+    auto& invoke = std::get<InvokeMessage>(message);
+    dispatch_invocation(asker, std::move(invoke.cmd), std::move(invoke.args));
+  }
+}
+
+void HostCore::dispatch_invocation(const Asker& asker, std::string cmd, Json args) {
+  std::uint64_t id = hold_answer(asker);
   std::weak_ptr<Outbox> outbox = outbox_;
   dispatcher_.dispatch(cmd, std::move(args), emitter_, [outbox, id](CommandResult result) {
     if (auto target = outbox.lock()) target->post(OutgoingReply{id, std::move(result)});
@@ -153,17 +138,20 @@ bool HostCore::close_requested(WindowId window) {
 }
 
 void HostCore::document_changed(WindowId window) {
-  if (WindowEntry* entry = windows_.find(window)) {
-    // What was meant for the document that is gone, and its script, are forgotten; its
-    // answers are let go.
-    entry->listens.clear();
-    for (const UnsentScript& script : entry->unsent) {
-      for (const OutgoingReply& answer : script.answers_after) complete(answer.id, answer.result);
-    }
-    entry->unsent.clear();
-    entry->script_running = false;
-    ++entry->document;
-  }
+  WindowEntry* entry = windows_.find(window);
+  if (entry && entry->boundary.engine_reported()) forget_document(*entry);
+}
+
+void HostCore::forget_document(WindowEntry& window) {
+  // What was meant for the document that is gone, its script and the answers it waits
+  // for are forgotten.
+  std::erase_if(pending_, [&window](const auto& item) {
+    return item.second.window == window.id && item.second.document == window.document;
+  });
+  window.listens.clear();
+  window.unsent.clear();
+  window.script_running = false;
+  ++window.document;
 }
 
 void HostCore::window_closed(WindowId window) {
@@ -175,19 +163,43 @@ void HostCore::window_closed(WindowId window) {
   if (windows_.empty()) engine_.quit();
 }
 
-std::uint64_t HostCore::hold_reply(std::unique_ptr<PageReply> reply, WindowId window) {
+std::uint64_t HostCore::hold_answer(const Asker& asker) {
   std::uint64_t id = next_reply_id_++;
-  bool envelope = dynamic_cast<EnvelopeReply*>(reply.get()) != nullptr;
-  pending_.emplace(id, PendingReply{std::move(reply), window, envelope});
+  pending_.emplace(id, asker);
   return id;
 }
 
 void HostCore::complete(std::uint64_t id, const CommandResult& result) {
   auto found = pending_.find(id);
-  if (found == pending_.end()) return;  // its window has closed
-  std::unique_ptr<PageReply> reply = std::move(found->second.reply);
+  if (found == pending_.end()) return;  // its window has closed, or its document is gone
+  Asker asker = found->second;
   pending_.erase(found);
-  answer_page(*reply, result);
+  answer(asker, result);
+}
+
+// An answer joins the last unsent script of its window, after the events in it, and
+// leaves from a later turn of the event loop.
+void HostCore::answer(const Asker& asker, const CommandResult& result) {
+  WindowEntry* entry = windows_.find(asker.window);
+  if (!entry || entry->document != asker.document) return;  // the page that asked is gone
+  std::deque<UnsentScript>& unsent = entry->unsent;
+  if (unsent.empty()) unsent.emplace_back();
+  unsent.back().envelopes.push_back(answer_envelope(asker.message, result));
+  send_soon();
+}
+
+bool HostCore::owes_answer(WindowId window, std::uint64_t message) const {
+  const WindowEntry* entry = windows_.find(window);
+  if (!entry) return false;
+  for (const auto& [id, asker] : pending_) {
+    if (asker.window == window && asker.message == message) return true;
+  }
+  for (const UnsentScript& script : entry->unsent) {
+    for (const Json& envelope : script.envelopes) {
+      if (envelope.at("id") == message) return true;
+    }
+  }
+  return false;
 }
 
 void HostCore::send_event(const std::string& name, Json payload, std::optional<std::string> target) {
@@ -203,7 +215,8 @@ void HostCore::drain_outbox() {
     if (auto* event = std::get_if<OutgoingEvent>(&item)) {
       queue_delivery(*event);
     } else {
-      queue_answer(std::move(std::get<OutgoingReply>(item)));
+      const OutgoingReply& reply = std::get<OutgoingReply>(item);
+      complete(reply.id, reply.result);
     }
   }
   for (WindowEntry& window : windows_.all()) send_next_script(window);
@@ -216,7 +229,9 @@ void HostCore::queue_delivery(const OutgoingEvent& event) {
     if (!window.listening(event.name)) continue;
     if (entry.empty()) entry = event_delivery_entry(event.name, event.payload);
     std::deque<UnsentScript>& unsent = window.unsent;
-    if (unsent.empty() || !unsent.back().answers_after.empty() || !unsent.back().envelopes.empty() ||
+    // An event after an answer goes in a script of its own: a script hands its events to
+    // the page before its answers.
+    if (unsent.empty() || !unsent.back().envelopes.empty() ||
         unsent.back().entries.size() + entry.size() >= kMaxScriptBytes) {
       unsent.emplace_back();
     } else {
@@ -224,28 +239,6 @@ void HostCore::queue_delivery(const OutgoingEvent& event) {
     }
     unsent.back().entries += entry;
   }
-}
-
-void HostCore::queue_answer(OutgoingReply reply) {
-  auto pending = pending_.find(reply.id);
-  WindowEntry* window = pending == pending_.end() ? nullptr : windows_.find(pending->second.window);
-  // An envelope joins the last unsent script itself (complete() puts it there).
-  if (window && !window->unsent.empty() && !pending->second.envelope) {
-    window->unsent.back().answers_after.push_back(std::move(reply));
-  } else {
-    complete(reply.id, reply.result);
-  }
-}
-
-void HostCore::queue_envelope(WindowId window, unsigned document, const Json& envelope) {
-  WindowEntry* entry = windows_.find(window);
-  if (!entry || entry->document != document) return;  // the page that asked is gone
-  std::deque<UnsentScript>& unsent = entry->unsent;
-  if (unsent.empty() || !unsent.back().answers_after.empty()) unsent.emplace_back();
-  std::string& envelopes = unsent.back().envelopes;
-  if (!envelopes.empty()) envelopes += ',';
-  envelopes += script_string_entry(envelope);
-  send_soon();
 }
 
 // Answers given inside a page message or a dialog's end leave from a later turn of the
@@ -264,9 +257,12 @@ void HostCore::send_next_script(WindowEntry& window) {
   if (window.script_running || window.unsent.empty()) return;
   UnsentScript next = std::move(window.unsent.front());
   window.unsent.pop_front();
-  hand_over(window, event_delivery_script(next.entries, next.envelopes));
-  // The engine runs the script before it answers the page.
-  for (const OutgoingReply& answer : next.answers_after) complete(answer.id, answer.result);
+  std::string envelopes;
+  for (const Json& envelope : next.envelopes) {
+    if (!envelopes.empty()) envelopes += ',';
+    envelopes += script_string_entry(envelope);
+  }
+  hand_over(window, event_delivery_script(next.entries, envelopes));
 }
 
 void HostCore::hand_over(WindowEntry& window, const std::string& script) {

@@ -9,6 +9,7 @@
 
 #include "bridge/dispatcher.h"
 #include "host/asset_catalog.h"
+#include "host/host_call.h"
 #include "host/host_config.h"
 #include "host/host_engine.h"
 #include "host/host_operations.h"
@@ -45,8 +46,6 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
   HostOperations& operations() { return operations_; }
 
   // ---- Reported by the engine (EngineHost) ----
-  void page_message(WindowId window, std::string_view page_uri, std::string_view text,
-                    std::unique_ptr<PageReply> reply) override;
   void page_envelope(WindowId window, std::string_view page_uri, std::string_view message) override;
   bool close_requested(WindowId window) override;
   void document_changed(WindowId window) override;
@@ -65,30 +64,28 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
   void close_soon(WindowId window);
 
   // ---- Answers and events ----
-  // Keeps `reply` until complete(id); dropped if `window` closes first.
-  std::uint64_t hold_reply(std::unique_ptr<PageReply> reply, WindowId window);
+  // Answers `asker` in the next delivery script of its window, after the events before
+  // it; dropped when its document is gone.
+  void answer(const Asker& asker, const CommandResult& result);
+  // Keeps the answer to `asker` for complete(id); dropped if its window closes first.
+  std::uint64_t hold_answer(const Asker& asker);
   void complete(std::uint64_t id, const CommandResult& result);
+  // Whether the page's message `message` in `window` still has an answer coming: held,
+  // or in a delivery script not yet handed to the page.
+  bool owes_answer(WindowId window, std::uint64_t message) const;
   // An event to every listening window, or only to `target`; in order with the backend's
   // emissions and answers.
   void send_event(const std::string& name, Json payload, std::optional<std::string> target);
 
  private:
-  friend class EnvelopeReply;
-
-  struct PendingReply {
-    std::unique_ptr<PageReply> reply;
-    WindowId window;
-    bool envelope = false;  // answered in a delivery script, not through the engine
-  };
-
-  void dispatch_invocation(WindowId window, std::string cmd, Json args, std::unique_ptr<PageReply> reply);
+  void page_message(const Asker& asker, std::string_view page_uri, std::string_view text);
+  void dispatch_invocation(const Asker& asker, std::string cmd, Json args);
+  // The window's document is replaced: what it listened for and was owed is forgotten.
+  void forget_document(WindowEntry& window);
   void drain_outbox();
   void queue_delivery(const OutgoingEvent& event);
-  void queue_answer(OutgoingReply reply);
   void send_next_script(WindowEntry& window);
   void hand_over(WindowEntry& window, const std::string& script);
-  // An answer to a one-way message, for the page of `window` that asked (its `document`).
-  void queue_envelope(WindowId window, unsigned document, const Json& envelope);
   void send_soon();
   void script_finished(WindowId window, unsigned document);
 
@@ -100,7 +97,7 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
   AssetCatalog catalog_;
   HostOperations operations_;
   WindowRegistry windows_;
-  std::map<std::uint64_t, PendingReply> pending_;
+  std::map<std::uint64_t, Asker> pending_;
   std::uint64_t next_reply_id_ = 1;
   bool send_scheduled_ = false;
   std::shared_ptr<Outbox> outbox_;

@@ -18,16 +18,6 @@ class AssetCatalog;
 // Names one window for as long as it exists; never reused within a process.
 using WindowId = std::uint64_t;
 
-// The promise a page waits on for one message it posted, for a channel that answers a
-// message itself (neither engine's now: both send one-way). Answered at most once, on
-// the UI thread; dropping it unanswered releases it (the page then waits for nothing more).
-class PageReply {
- public:
-  virtual ~PageReply() = default;
-  virtual void resolve(const std::string& json_text) = 0;
-  virtual void reject(const std::string& error) = 0;
-};
-
 // The options of a dialog come with the shared rules applied (dialog_rules.h).
 struct FileFilter {
   std::string name;                     // never empty
@@ -57,18 +47,18 @@ using DialogDone = std::function<void(std::vector<std::string> chosen)>;
 // it reads. UI thread only.
 class EngineHost {
  public:
-  // A message posted by the page at `page_uri` in `window`, as JSON text ("" when the
-  // engine could not convert it), answered through `reply`. The core checks the origin.
-  virtual void page_message(WindowId window, std::string_view page_uri, std::string_view text,
-                            std::unique_ptr<PageReply> reply) = 0;
-  // A message that came through a one-way channel (page_transport.h): "<id>:<JSON text>".
-  // The core answers it with an envelope in a later delivery script of the window; a
-  // message without an id is dropped.
+  // A message the page at `page_uri` in `window` sent through the page transport
+  // (page_transport.h), as the engine's channel carried it: "<document>:<id>:<JSON text>"
+  // ("" when the engine could not convert it). The core checks the origin and answers
+  // with an envelope in a later delivery script of the window; a message without its
+  // document and id is dropped.
   virtual void page_envelope(WindowId window, std::string_view page_uri, std::string_view message) = 0;
   // The frame's close button: true when the page listens for its close request, which is
   // then reported to it and the window stays; false when the engine closes the window.
   virtual bool close_requested(WindowId window) = 0;
-  // The window's document was replaced or is gone: it listens for nothing any more.
+  // The window's document was replaced or is gone: it listens for nothing any more. A
+  // new document's own messages may come before this report (they name their document):
+  // then it changes nothing.
   virtual void document_changed(WindowId window) = 0;
   // The window no longer exists: its pending answers are dropped.
   virtual void window_closed(WindowId window) = 0;
@@ -100,16 +90,14 @@ class EngineHost {
 //   engine and carried out in order once the view exists; a run_script whose window
 //   never comes still calls its `done`. Sizes in a WindowDescription are logical pixels
 //   (96 dpi): the engine scales them to the monitor the window is on.
-// - Order: scripts of one window run in the order given. An engine whose channel answers
-//   a message itself (EngineHost::page_message with a PageReply) delivers an answer
-//   given after a run_script() after that script has run (WebKit: both take the same
-//   ordered channel to the page). An engine with a one-way channel
-//   (EngineHost::page_envelope) has nothing to order: the core puts its answers into the
-//   delivery scripts (event_script.h).
+// - Order: scripts of one window run in the order given. Messages are one-way
+//   (EngineHost::page_envelope): the core puts their answers into the delivery scripts
+//   (event_script.h), so an answer keeps its order with the events.
 // - Documents: document_changed() is reported when a new document starts in the window
-//   (committed, before its own scripts run) and when the page's process is gone; the
-//   page transport (page_transport.h) is in every document before the interface's
-//   scripts run.
+//   and when the page's process is gone; the page transport (page_transport.h) is in
+//   every document before the interface's scripts run. The report need not come before
+//   the new document's first message: each message names its document, and the core
+//   takes a new one as the change.
 // - Dialogs: show_open_dialog() and show_save_dialog() are always called from a posted
 //   task, never inside a page-message handler or any other engine callback, so an engine
 //   may run a modal loop there (a modal dialog inside a WebView2 event handler is not

@@ -13,21 +13,23 @@
 //     the same, resolving with the answer's JSON text as it came (for tools that speak
 //     the wire format directly).
 //
-// A channel is one of:
-//   {request(text)}  the engine's channel answers a message itself: returns a promise of
-//                    the answer's JSON text, rejected with the error.
-//   {send(text)}     a one-way channel: the message leaves as "<id>:<JSON text>", the id
-//                    issued here; the host answers with envelopes {id, ok: <JSON text>} or
-//                    {id, error} that its delivery scripts hand to
-//                    window.__quarnBridge.settle(envelopes), in order with the events.
+// The channel is one-way, {send(text)}: each message leaves as
+// "<document>:<id>:<JSON text>", the document's token drawn once when the transport is
+// installed (so once per document) and the id issued here; the host answers with
+// envelopes {id, ok: <JSON text>} or {id, error} that its delivery scripts hand to
+// window.__quarnBridge.settle(envelopes), in order with the events. The host knows a new
+// document by its token, also when the engine reports the document after its first
+// message.
 //
 // Events do not pass here: the host's delivery scripts call
 // window.__quarnHost.deliver(event, payload), which the interface defines.
 (function installQuarnBridge(channel) {
   "use strict";
 
-  // Promises waiting for an envelope, by id. The first id is random, so an answer meant
-  // for the document before a reload can never settle a promise of this one.
+  // This document's token, 1 to 15 digits. Promises waiting for an envelope, by id; the
+  // first id is random, so an answer meant for the document before a reload can never
+  // settle a promise of this one.
+  const documentToken = Math.floor(Math.random() * 999999999999999) + 1;
   const waiting = new Map();
   let nextId = Math.floor(Math.random() * 0x40000000) + 1;
 
@@ -45,18 +47,12 @@
     return text === undefined ? "null" : text;
   }
 
-  function request(text) {
-    return Promise.resolve(channel.request(text)).then(String, (e) => {
-      throw asError(e);
-    });
-  }
-
   function send(text) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
       waiting.set(id, { resolve, reject });
       try {
-        channel.send(id + ":" + text);
+        channel.send(documentToken + ":" + id + ":" + text);
       } catch (e) {
         waiting.delete(id);
         reject(asError(e));
@@ -67,8 +63,7 @@
   // Resolves with the answer's JSON text.
   function postText(message) {
     try {
-      const text = encode(message);
-      return typeof channel.request === "function" ? request(text) : send(text);
+      return send(encode(message));
     } catch (e) {
       return Promise.reject(asError(e));
     }

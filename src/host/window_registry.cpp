@@ -18,6 +18,11 @@ WindowEntry* WindowRegistry::find(WindowId id) {
   return found == windows_.end() ? nullptr : &*found;
 }
 
+const WindowEntry* WindowRegistry::find(WindowId id) const {
+  auto found = std::find_if(windows_.begin(), windows_.end(), [id](const WindowEntry& w) { return w.id == id; });
+  return found == windows_.end() ? nullptr : &*found;
+}
+
 WindowEntry* WindowRegistry::find(std::string_view label) {
   auto found =
       std::find_if(windows_.begin(), windows_.end(), [label](const WindowEntry& w) { return w.label == label; });

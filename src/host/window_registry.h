@@ -6,17 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/json.h"
+#include "host/document_boundary.h"
 #include "host/host_engine.h"
-#include "host/outbox.h"
 
 namespace quarn::host {
 
-// Events for a page in the order they came, and the answers that came right after them:
-// answers through the engine's own reply, or envelopes that ride in the script itself.
+// Events for a page in the order they came, and the answers that came right after them,
+// as envelopes that ride in the script itself.
 struct UnsentScript {
   std::string entries;  // delivery entries, joined by commas: at most one script's worth
-  std::vector<OutgoingReply> answers_after;
-  std::string envelopes;  // answer envelopes, joined by commas
+  std::vector<Json> envelopes;  // {id, ok | error}
 };
 
 // One open window as the core sees it.
@@ -27,10 +27,12 @@ struct WindowEntry {
   // unlistens for it.
   std::map<std::string, int, std::less<>> listens;
   // What the page has not been handed yet; whether it has a script it has not finished;
-  // and which document of the window the page holds (counted up each time it is replaced).
+  // which document of the window the page holds (counted up each time it is replaced),
+  // and how a replacement is told.
   std::deque<UnsentScript> unsent;
   bool script_running = false;
   unsigned document = 0;
+  DocumentBoundary boundary;
 
   bool listening(std::string_view event) const { return listens.find(event) != listens.end(); }
 };
@@ -44,6 +46,7 @@ class WindowRegistry {
 
   WindowEntry* find(WindowId id);
   WindowEntry* find(std::string_view label);
+  const WindowEntry* find(WindowId id) const;
   const std::vector<WindowEntry>& all() const { return windows_; }
   std::vector<WindowEntry>& all() { return windows_; }
   bool empty() const { return windows_.empty(); }

@@ -49,7 +49,7 @@ TEST_F(Bridge, RefusesWhatIsNotAWireMessageWithoutRunningAnything) {
       {R"({"kind":"invoke","cmd":"count","args":[1]})", "invoke count: args must be an object"},
   };
   for (const auto& [text, error] : cases) {
-    auto answer = post_text(text);
+    auto answer = wait(post_text(text));
     EXPECT_EQ(answer->error.value_or("(none)"), error) << text;
   }
   pool_.wait_idle();
@@ -58,7 +58,7 @@ TEST_F(Bridge, RefusesWhatIsNotAWireMessageWithoutRunningAnything) {
 
 TEST_F(Bridge, AnswersOnlyPagesOfTheApplication) {
   for (const char* page : {"https://example.invalid/", "quarn://app.evil/", "quarn://app@evil/", "about:blank", ""}) {
-    auto answer = post_text(R"({"kind":"invoke","cmd":"count"})", kMain, page);
+    auto answer = wait(post_text(R"({"kind":"invoke","cmd":"count"})", kMain, page));
     EXPECT_EQ(answer->error.value_or("(none)"), "the bridge is not available to this page") << page;
   }
   pool_.wait_idle();
@@ -76,19 +76,23 @@ TEST_F(Events, ReachOnlyTheWindowsListeningForThemInEmissionOrder) {
   host_value("event.unlisten", {{"event", "ping"}});
   host_value("event.listen", {{"event", "ping"}}, logs);
 
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(host_value("event.emit", {{"event", "ping"}, {"payload", i}}), nullptr);
-  host_value("event.emit", {{"event", "ping"}, {"payload", "to logs"}, {"target", "burn_logs"}});
-  host_value("event.emit", {{"event", "ping"}, {"payload", "to nobody"}, {"target", "gone"}});
-  host_value("event.emit", {{"event", "not-listened"}, {"payload", 1}});
+  // Emitted in one turn of the event loop: one batch.
+  std::vector<std::shared_ptr<PageAnswer>> emits;
+  for (int i = 0; i < 3; ++i) emits.push_back(host("event.emit", {{"event", "ping"}, {"payload", i}}));
+  emits.push_back(host("event.emit", {{"event", "ping"}, {"payload", "to logs"}, {"target", "burn_logs"}}));
+  emits.push_back(host("event.emit", {{"event", "ping"}, {"payload", "to nobody"}, {"target", "gone"}}));
+  emits.push_back(host("event.emit", {{"event", "not-listened"}, {"payload", 1}}));
   engine.run_posted();
+  for (const auto& emit : emits) EXPECT_EQ(emit->value.value_or("(none)"), "null");
 
   const std::vector<Json> to_main{{"ping", 0}, {"ping", 1}, {"ping", 2}};
   EXPECT_EQ(delivered(kMain), to_main);
   std::vector<Json> to_logs = to_main;
   to_logs.push_back({"ping", "to logs"});
   EXPECT_EQ(delivered(logs), to_logs);
-  // One batch, one script per window.
-  EXPECT_EQ(engine.scripts.size(), 2u);
+  // One batch, one script of events per window.
+  EXPECT_EQ(event_scripts(kMain), 1u);
+  EXPECT_EQ(event_scripts(logs), 1u);
 
   host_value("event.unlisten", {{"event", "ping"}});
   host_value("event.emit", {{"event", "ping"}, {"payload", "late"}});
@@ -159,11 +163,11 @@ TEST_F(Events, AnAnswerReachesItsPageRightAfterTheEventsEmittedBeforeIt) {
   engine.run_posted();  // the page has this script and has not finished it
   engine.actions.clear();
 
-  // With nothing waiting for the page, an answer does not wait for its script.
+  // The page runs one script at a time: an answer waits for the one it runs.
   auto echoed = post_text(R"({"kind":"invoke","cmd":"echo","args":{"x":1}})");
   pool_.wait_idle();
   engine.run_posted();
-  EXPECT_TRUE(echoed->answered());
+  EXPECT_FALSE(echoed->answered());
 
   // Ticks 1 and 2 wait for that script; the answer that follows them waits with them.
   auto answer = post_text(R"({"kind":"invoke","cmd":"tick_twice"})");
@@ -175,11 +179,15 @@ TEST_F(Events, AnAnswerReachesItsPageRightAfterTheEventsEmittedBeforeIt) {
 
   engine.actions.clear();
   engine.finish_scripts();
-  EXPECT_EQ(answer->value.value_or(""), R"("done")");
+  EXPECT_TRUE(echoed->answered());
   EXPECT_EQ(engine.actions, (std::vector<std::string>{"script 1", "answer"}));
   engine.finish_scripts();
+  EXPECT_EQ(answer->value.value_or(""), R"("done")");
+  EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"tick", 0}, {"tick", 1}, {"tick", 2}}));
+  EXPECT_EQ(engine.actions, (std::vector<std::string>{"script 1", "answer", "script 1", "answer"}));
+  engine.finish_scripts();
   EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"tick", 0}, {"tick", 1}, {"tick", 2}, {"tick", 3}}));
-  EXPECT_EQ(engine.actions, (std::vector<std::string>{"script 1", "answer", "script 1"}));
+  EXPECT_EQ(engine.actions, (std::vector<std::string>{"script 1", "answer", "script 1", "answer", "script 1"}));
 }
 
 TEST_F(Events, ScriptsOfAWindowThatWentOrChangedItsDocumentAreDropped) {
@@ -197,8 +205,8 @@ TEST_F(Events, ScriptsOfAWindowThatWentOrChangedItsDocumentAreDropped) {
   engine.run_posted();
   EXPECT_FALSE(answer->answered());
 
-  core->document_changed(kMain);
-  EXPECT_TRUE(answer->released) << "an answer for a document that is gone is let go, not kept";
+  replace_document(kMain);
+  EXPECT_TRUE(released(answer)) << "an answer for a document that is gone is let go, not kept";
   host_value("window.close", {{"label", "burn_logs"}});
   engine.run_posted();
   ASSERT_EQ(core->find_window(logs), nullptr);
@@ -207,8 +215,11 @@ TEST_F(Events, ScriptsOfAWindowThatWentOrChangedItsDocumentAreDropped) {
   engine.run_posted();
   EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"line", 0}}));
   EXPECT_EQ(delivered(logs), (std::vector<Json>{{"line", 0}}));
+  EXPECT_FALSE(answer->answered());
 
   // The new document listens and gets what comes from now on at once.
+  engine.hold_scripts = false;
+  engine.finish_scripts();
   host_value("event.listen", {{"event", "line"}});
   core->send_event("line", 2, std::nullopt);
   engine.run_posted();
@@ -254,9 +265,14 @@ TEST_F(Windows, ANewWindowTakesTheMainWindowsValuesExceptTheMinimumSize) {
       {{{"label", "b"}, {"url", nullptr}, {"title", nullptr}, {"width", nullptr}},
        "view 4 b quarn://app/ 800x600 min 0x0 Quarn"},
   };
+  auto last_view = [&] {
+    auto found = std::find_if(engine.actions.rbegin(), engine.actions.rend(),
+                              [](const std::string& a) { return a.starts_with("view "); });
+    return found == engine.actions.rend() ? std::string("(none)") : *found;
+  };
   for (const Case& c : cases) {
     EXPECT_EQ(host_value("window.create", c.args), nullptr);
-    EXPECT_EQ(engine.actions.end()[-2], c.view);
+    EXPECT_EQ(last_view(), c.view);
   }
   EXPECT_EQ(host_value("window.exists", {{"label", "burn_logs"}}), true);
   EXPECT_EQ(host_value("window.current", {}, 3), "burn_logs");
@@ -281,10 +297,10 @@ TEST_F(Windows, CreationIsRefusedForUsedOrEmptyLabelsForeignAddressesAndBadSizes
   };
   const auto before = views();
   for (const auto& [args, error] : cases) {
-    auto answer = host("window.create", args);
+    auto answer = ask("window.create", args);
     EXPECT_EQ(answer->error.value_or("(none)"), error) << args.dump();
   }
-  auto foreign = host("window.create", {{"label", "x"}, {"url", "https://example.invalid/"}});
+  auto foreign = ask("window.create", {{"label", "x"}, {"url", "https://example.invalid/"}});
   EXPECT_NE(foreign->error.value_or("").find("not part of the application"), std::string::npos);
   EXPECT_EQ(views(), before) << "a refused window was created";
   EXPECT_EQ(host_value("window.exists", {{"label", "x"}}), false);
@@ -293,20 +309,21 @@ TEST_F(Windows, CreationIsRefusedForUsedOrEmptyLabelsForeignAddressesAndBadSizes
 TEST_F(Windows, ShowFocusAndCloseNeedAnExistingLabel) {
   WindowId logs = open_window("burn_logs");
   for (const char* op : {"window.show", "window.focus", "window.close"}) {
-    EXPECT_EQ(host(op, {{"label", "nope"}})->error.value_or("(none)"), "window nope not found") << op;
-    EXPECT_EQ(host(op, {})->error.value_or("(none)"), std::string(op) + ": argument label must be a string");
+    EXPECT_EQ(ask(op, {{"label", "nope"}})->error.value_or("(none)"), "window nope not found") << op;
+    EXPECT_EQ(ask(op, {})->error.value_or("(none)"), std::string(op) + ": argument label must be a string");
   }
   engine.actions.clear();
   host_value("window.show", {{"label", "burn_logs"}});
   host_value("window.focus", {{"label", "burn_logs"}});
   const std::string id = std::to_string(logs);
-  EXPECT_EQ(engine.actions, (std::vector<std::string>{"show " + id, "answer", "focus " + id, "answer"}));
+  EXPECT_EQ(engine.actions,
+            (std::vector<std::string>{"show " + id, "script 1", "answer", "focus " + id, "script 1", "answer"}));
 }
 
 TEST_F(Windows, CloseAnswersFirstThenClosesAndTheLabelCanBeUsedAgain) {
   WindowId logs = open_window("burn_logs");
   // The page closes its own window: the answer must reach it before the window goes.
-  auto answer = host("window.close", {{"label", "burn_logs"}}, logs);
+  auto answer = ask("window.close", {{"label", "burn_logs"}}, logs);
   EXPECT_EQ(answer->value.value_or(""), "null");
   EXPECT_EQ(engine.actions.back(), "answer");
   engine.run_posted();
@@ -323,14 +340,14 @@ TEST_F(Windows, AClosedWindowDropsItsPendingAnswersAndLaterResultsGoNowhere) {
   ASSERT_EQ(engine.dialogs.size(), 1u);
   host("dialog.save", {}, logs);  // its dialog is not shown yet
   core->window_closed(logs);
-  EXPECT_TRUE(dialog->released);
+  EXPECT_TRUE(released(dialog));
   engine.dialogs[0].done({"/tmp/late"});
   pool_.wait_idle();
   engine.run_posted();
   EXPECT_FALSE(dialog->answered());
   EXPECT_EQ(engine.dialogs.size(), 1u) << "a dialog was shown for a window that is gone";
   EXPECT_FALSE(invocation->answered());
-  EXPECT_TRUE(invocation->released);
+  EXPECT_TRUE(released(invocation));
   // The main window goes on.
   EXPECT_EQ(invoke("version")->value.value_or(""), R"("1.2.0")");
 }
@@ -343,8 +360,8 @@ TEST_F(Windows, TheEventLoopEndsWhenTheLastWindowHasClosed) {
   EXPECT_EQ(engine.actions.back(), "quit");
 }
 
-// An engine without a native reply: messages come as "<id>:<text>", answers go back as
-// envelopes inside the delivery scripts.
+// The wire itself: messages come as "<document>:<id>:<text>", answers go back as envelopes
+// inside the delivery scripts.
 using Envelopes = HostCoreFixture;
 
 TEST_F(Envelopes, EachMessageIsAnsweredOnceWithAnEnvelopeCarryingItsId) {
@@ -376,11 +393,22 @@ TEST_F(Envelopes, EachMessageIsAnsweredOnceWithAnEnvelopeCarryingItsId) {
   EXPECT_EQ(std::count(engine.actions.begin(), engine.actions.end(), "answer"), 0) << "answered outside a script";
 }
 
-TEST_F(Envelopes, AMessageWithoutAnIdIsDroppedUnrun) {
-  for (const char* message : {"", R"({"kind":"invoke","cmd":"count"})", R"(:{"kind":"invoke","cmd":"count"})",
-                              R"(x1:{"kind":"invoke","cmd":"count"})", R"(-1:{"kind":"invoke","cmd":"count"})",
-                              R"(1234567890123456:{"kind":"invoke","cmd":"count"})"}) {
-    post_envelope(message);
+TEST_F(Envelopes, AMessageWithoutItsDocumentAndIdIsDroppedUnrun) {
+  for (const char* message : {
+           "",
+           R"({"kind":"invoke","cmd":"count"})",
+           R"(1:{"kind":"invoke","cmd":"count"})",  // an id alone
+           R"(1001:{"kind":"invoke","cmd":"count"})",
+           R"(1001::{"kind":"invoke","cmd":"count"})",
+           R"(:1:{"kind":"invoke","cmd":"count"})",
+           R"(0:1:{"kind":"invoke","cmd":"count"})",
+           R"(x1:1:{"kind":"invoke","cmd":"count"})",
+           R"(1001:x1:{"kind":"invoke","cmd":"count"})",
+           R"(1001:-1:{"kind":"invoke","cmd":"count"})",
+           R"(1001:1234567890123456:{"kind":"invoke","cmd":"count"})",
+           R"(1234567890123456:1:{"kind":"invoke","cmd":"count"})",
+       }) {
+    post_raw(message);
   }
   pool_.wait_idle();
   engine.run_posted();
@@ -417,12 +445,14 @@ TEST_F(Envelopes, AnAnswerComesAfterTheEventsBeforeItAndBeforeTheEventsAfterIt) 
 
 TEST_F(Envelopes, AnAnswerForADocumentThatWasReplacedOrAWindowThatClosedIsDropped) {
   WindowId logs = open_window("burn_logs");
+  engine.run_posted();
+  engine.scripts.clear();
   post_envelope(R"(1:{"kind":"host","op":"dialog.open"})");
   post_envelope(R"(2:{"kind":"host","op":"dialog.save"})", logs);
   engine.run_posted();
   ASSERT_EQ(engine.dialogs.size(), 2u);
 
-  core->document_changed(kMain);
+  replace_document(kMain);
   core->window_closed(logs);
   engine.dialogs[0].done({"/a.img"});
   engine.dialogs[1].done({"/b.txt"});
@@ -433,6 +463,61 @@ TEST_F(Envelopes, AnAnswerForADocumentThatWasReplacedOrAWindowThatClosedIsDroppe
   post_envelope(R"(1:{"kind":"host","op":"window.current"})");
   engine.run_posted();
   EXPECT_EQ(envelopes(kMain), (std::vector<Json>{{{"id", 1}, {"ok", R"("main")"}}}));
+}
+
+// Every message names its document: a new document is known by its first message, also
+// when the engine reports it only later (WebView2 does not order its web messages with its
+// navigation events).
+using Documents = HostCoreFixture;
+
+TEST_F(Documents, ANewDocumentKeepsWhatItAskedWhetherItsFirstMessageComesBeforeOrAfterTheEnginesReport) {
+  for (bool report_first : {true, false}) {
+    SCOPED_TRACE(report_first ? "the engine reports first" : "the page speaks first");
+    WindowId window = open_window(report_first ? "first" : "second");
+    engine.run_posted();  // its first document starts
+    host_value("event.listen", {{"event", "ping"}}, window);
+    host_value("event.listen", {{"event", events::kCloseRequested}}, window);
+    auto dialog = host("dialog.open", {}, window);
+    engine.run_posted();
+    ASSERT_FALSE(engine.dialogs.empty());
+
+    next_document(window);
+    if (report_first) core->document_changed(window);
+    auto listened = host("event.listen", {{"event", "ping"}}, window);
+    if (!report_first) core->document_changed(window);
+    EXPECT_EQ(wait(listened)->value.value_or("(none)"), "null");
+
+    EXPECT_FALSE(core->close_requested(window)) << "the old document still holds the close requests";
+    engine.dialogs.back().done({"/late.img"});
+    core->send_event("ping", report_first, std::nullopt);
+    engine.run_posted();
+    EXPECT_FALSE(dialog->answered());
+    EXPECT_TRUE(released(dialog));
+    EXPECT_EQ(delivered(window), (std::vector<Json>{{"ping", report_first}}));
+    // The old document's listen was dropped, not counted with the new one's.
+    host_value("event.unlisten", {{"event", "ping"}}, window);
+    core->send_event("ping", "after", std::nullopt);
+    engine.run_posted();
+    EXPECT_EQ(delivered(window), (std::vector<Json>{{"ping", report_first}}));
+  }
+}
+
+TEST_F(Documents, AMessageOfAReplacedDocumentIsDroppedUnrunAndChangesNothing) {
+  EXPECT_EQ(host_value("window.current"), "main");  // the first document speaks
+  std::uint64_t old = next_document(kMain);
+  host_value("event.listen", {{"event", "ping"}});  // the new document speaks before its report
+  const std::string stale = std::to_string(old) + ":77:";
+  post_raw(stale + R"({"kind":"invoke","cmd":"count"})");
+  post_raw(stale + R"({"kind":"host","op":"event.unlisten","args":{"event":"ping"}})");
+  core->document_changed(kMain);  // the engine's late report of the new document
+  pool_.wait_idle();
+  engine.run_posted();
+  EXPECT_EQ(commands_run, 0);
+
+  core->send_event("ping", 1, std::nullopt);
+  engine.run_posted();
+  EXPECT_EQ(delivered(kMain), (std::vector<Json>{{"ping", 1}}));
+  for (const Json& envelope : envelopes(kMain)) EXPECT_NE(envelope.at("id"), 77) << envelope.dump();
 }
 
 TEST(HostCoreStart, FailsWithoutAWindowOrWhenTheEngineCannotStart) {

@@ -19,7 +19,7 @@ using Dialogs = HostCoreFixture;
 TEST_F(HostOperationsTest, RefusesEveryOperationNotInTheTable) {
   for (const char* op : {"shell.open", "process.exit", "window.toggleDevtools", "fs.readFile", "notification.list",
                          "dialog.preset", "Window.Current", ""}) {
-    EXPECT_EQ(host(op)->error.value_or("(none)"), std::string("host operation ") + op + " is not permitted");
+    EXPECT_EQ(ask(op)->error.value_or("(none)"), std::string("host operation ") + op + " is not permitted");
   }
 }
 
@@ -40,7 +40,7 @@ TEST_F(HostOperationsTest, RefusesArgumentsOfTheWrongKindNamingOperationAndArgum
       {"notification.show", {{"title", "t"}, {"body", 5}}, "notification.show: argument body must be a string"},
   };
   for (const auto& [op, args, error] : cases) {
-    EXPECT_EQ(host(op, args)->error.value_or("(none)"), error) << op << " " << args.dump();
+    EXPECT_EQ(ask(op, args)->error.value_or("(none)"), error) << op << " " << args.dump();
   }
   EXPECT_TRUE(engine.dialogs.empty());
   EXPECT_TRUE(engine.notifications.empty());
@@ -86,7 +86,7 @@ TEST_F(Dialogs, OpenDialogGetsItsOptionsAndAnswersAPathAListOrNull) {
     ASSERT_EQ(engine.dialogs.size(), shown_before + 1) << c.args.dump();
     EXPECT_FALSE(answer->answered()) << "answered before the dialog closed";
     engine.dialogs.back().done(c.chosen);
-    EXPECT_EQ(answer->json(), c.answer) << c.args.dump();
+    EXPECT_EQ(wait(answer)->json(), c.answer) << c.args.dump();
   }
 
   const std::string start = std::filesystem::temp_directory_path().string();
@@ -129,13 +129,13 @@ TEST_F(Dialogs, SaveDialogGetsTheSuggestedNameAndAnswersThePathOrNull) {
   EXPECT_EQ(shown.save.filters[0].extensions, std::vector<std::string>{"txt"});
   EXPECT_EQ(shown.save.default_extension, "txt");
   engine.dialogs.back().done({"/home/u/quarn-log.txt"});
-  EXPECT_EQ(saved->json(), "/home/u/quarn-log.txt");
+  EXPECT_EQ(wait(saved)->json(), "/home/u/quarn-log.txt");
 
   auto cancelled = host("dialog.save");
   engine.run_posted();
   EXPECT_EQ(engine.dialogs.back().save.default_extension, "");
   engine.dialogs.back().done({});
-  EXPECT_EQ(cancelled->value.value_or(""), "null");
+  EXPECT_EQ(wait(cancelled)->value.value_or(""), "null");
 }
 
 // The core of the automation build: the automation engine around the recording one.
@@ -204,7 +204,7 @@ TEST_F(AutomationOperations, APresetAnswersTheNextDialogOnlyWithoutShowingIt) {
   EXPECT_FALSE(real->answered());
 
   for (const Json& bad : {Json::object(), Json{{"answer", 5}}, Json{{"answer", {"/a", 1}}}}) {
-    EXPECT_TRUE(host("dialog.preset", bad)->error) << bad.dump();
+    EXPECT_TRUE(ask("dialog.preset", bad)->error) << bad.dump();
   }
   host("dialog.open");
   engine.run_posted();

@@ -17,41 +17,20 @@
 
 namespace quarn::host::testing {
 
-// What a page got for one message.
+// What a page got for one message, filled in when a delivery script carries its answer.
 struct PageAnswer {
+  WindowId window = 0;
+  std::uint64_t message = 0;  // the message's id
   std::optional<std::string> value;  // JSON text
   std::optional<std::string> error;
   int answers = 0;
-  bool released = false;  // the reply was dropped or answered
 
   bool answered() const { return answers > 0; }
   Json json() const { return value ? Json::parse(*value) : Json(); }
 };
 
-// Records the answer, and "answer" in `actions` so tests see it among the engine's actions.
-class RecordedReply final : public PageReply {
- public:
-  RecordedReply(std::shared_ptr<PageAnswer> answer, std::vector<std::string>& actions)
-      : answer_(std::move(answer)), actions_(actions) {}
-  ~RecordedReply() override { answer_->released = true; }
-  void resolve(const std::string& json_text) override {
-    answer_->value = json_text;
-    ++answer_->answers;
-    actions_.push_back("answer");
-  }
-  void reject(const std::string& error) override {
-    answer_->error = error;
-    ++answer_->answers;
-    actions_.push_back("answer");
-  }
-
- private:
-  std::shared_ptr<PageAnswer> answer_;
-  std::vector<std::string>& actions_;
-};
-
 // An engine (and notifier) without a window system: it records what the core asks of it,
-// as lines in the order asked ("view 1 main quarn://app/ 800x600", "script 2 ...", "show 2", "close 2",
+// as lines in the order asked ("view 1 main quarn://app/ 800x600", "script 2", "show 2", "close 2",
 // "quit"), keeps dialogs open until the test answers them, and runs posted tasks when the
 // test says so (posts may come from any thread, as from a real engine).
 class RecordingEngine final : public Engine, public Notifier {
@@ -76,16 +55,20 @@ class RecordingEngine final : public Engine, public Notifier {
     tasks_.push_back(std::move(task));
     posted_.notify_all();
   }
+  // The window's first document starts in a later turn of the event loop, as a real
+  // engine's does, and is reported then.
   void create_view(WindowId id, const WindowDescription& d, const std::string& uri) override {
     actions.push_back("view " + std::to_string(id) + " " + d.label + " " + uri + " " + std::to_string(d.width) + "x" +
                       std::to_string(d.height) + " min " + std::to_string(d.min_width) + "x" +
                       std::to_string(d.min_height) + " " + d.title);
+    post([this, id] { host_->document_changed(id); });
   }
   // The page finishes a script in a later turn of the event loop, or only when the test
   // calls finish_scripts() while `hold_scripts` is set.
   void run_script(WindowId id, const std::string& script, std::function<void()> done) override {
     actions.push_back("script " + std::to_string(id));
     scripts.push_back({id, script});
+    if (page_runs) page_runs(id, script);
     if (hold_scripts) {
       held_scripts_.push_back(std::move(done));
     } else {
@@ -146,6 +129,8 @@ class RecordingEngine final : public Engine, public Notifier {
 
   std::string start_error;
   bool hold_scripts = false;
+  // The page of window `id` runs `script` (as a page does at once, before reporting it done).
+  std::function<void(WindowId id, const std::string& script)> page_runs;
   std::vector<std::string> actions;
   std::vector<std::pair<WindowId, std::string>> scripts;
   std::vector<Dialog> dialogs;

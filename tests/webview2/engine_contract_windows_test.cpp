@@ -477,6 +477,19 @@ TEST_F(EngineContract, TheFirstDocumentHasTheTransport) {
   }
 }
 
+TEST_F(EngineContract, ANewDocumentsFirstMessageMayComeBeforeItsContentLoading) {
+  FakeWebView& view = start_main();
+  view.page_sends(1, host_text("event.listen", {{"event", "old"}}));
+  answer_to(view, 1);
+  // The reloaded document listens at once; the runtime reports the document after that.
+  view.navigate_speaking_first(L"quarn://app/", 2, host_text("event.listen", {{"event", "tick"}}));
+  EXPECT_EQ(ok_of(answer_to(view, 2)), "null");
+  EXPECT_TRUE(core_->find_window(main_)->listening("tick")) << "the new document's first listen was wiped";
+  EXPECT_FALSE(core_->find_window(main_)->listening("old"));
+  view.page_sends(3, invoke_text("version"));
+  EXPECT_EQ(ok_of(answer_to(view, 3)), "\"1.2.0\"");
+}
+
 TEST_F(EngineContract, AnUnresponsivePageIsNotANewDocument) {
   struct Case {
     const char* name;

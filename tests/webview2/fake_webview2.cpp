@@ -216,6 +216,13 @@ HWND make_child(HWND parent) {
 
 constexpr HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
+// The page transport draws a random token per document: no two documents of the process
+// share one, also across web views.
+std::uint64_t next_document_token() {
+  static std::uint64_t last = 1000;
+  return ++last;
+}
+
 }  // namespace
 
 HRESULT FakeSettings::QueryInterface(REFIID riid, void** object) {
@@ -284,9 +291,27 @@ bool FakeWebView::navigate_as_runtime(const std::wstring& address) {
   return true;
 }
 
+bool FakeWebView::navigate_speaking_first(const std::wstring& address, std::uint64_t id, const std::string& text) {
+  if (dead) return false;
+  auto args = adopt(new NavigationArgs(address));
+  for (auto& handler : navigation_starting_.list) handler->Invoke(this, args.get());
+  if (args->cancelled) return false;
+  uri = address;
+  document = request(address);
+  transport = registered_scripts_ > 0;
+  error_page = false;
+  page_document = next_document_token();
+  page_sends(id, text);
+  auto loading = adopt(new ContentLoadingArgs(false));
+  for (auto& handler : content_loading_.list) handler->Invoke(this, loading.get());
+  if (loaded) loaded();
+  return true;
+}
+
 void FakeWebView::show_document(bool with_transport, bool is_error_page) {
   transport = with_transport;
   error_page = is_error_page;
+  page_document = next_document_token();
   auto loading = adopt(new ContentLoadingArgs(is_error_page));
   for (auto& handler : content_loading_.list) handler->Invoke(this, loading.get());
 }

@@ -93,13 +93,19 @@ class FakeWebView final : public ComObject<StubICoreWebView2> {
   // completed before the document was created. An address of the application's scheme
   // that the environment did not register shows the runtime's error page.
   bool navigate_as_runtime(const std::wstring& uri);
+  // The same, but the new document's first message through the transport comes before
+  // the runtime's ContentLoading (web messages are not sequenced with navigation events).
+  bool navigate_speaking_first(const std::wstring& uri, std::uint64_t id, const std::string& text);
   // A web message from the page, as chrome.webview.postMessage(json) sends it.
   void page_posts(const std::string& json);
-  // A message through the page transport: "<id>:<text>", as a JSON string. A document
-  // without the transport sends nothing.
+  // A message through the page transport: "<document>:<id>:<text>", as a JSON string. A
+  // document without the transport sends nothing.
   void page_sends(std::uint64_t id, const std::string& text) {
-    if (transport) page_posts(Json(std::to_string(id) + ":" + text).dump());
+    if (transport) page_posts(Json(std::to_string(page_document) + ":" + std::to_string(id) + ":" + text).dump());
   }
+  // The page transport's token of the current document: a new one with each document
+  // (unique in the process, as the transport's random ones are).
+  std::uint64_t page_document = 1;
   // The page's report that the script has settled.
   void page_reports_done(const Delivery& delivery) {
     if (delivery.number) page_posts(Json{{"scriptDone", *delivery.number}}.dump());

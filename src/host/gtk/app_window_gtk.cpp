@@ -92,7 +92,7 @@ void AppWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(window_)); }
 
 gboolean AppWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  return window->engine_.host().close_requested(window->id_) ? TRUE : FALSE;
+  return window->engine_.close_requested(window->id_) ? TRUE : FALSE;
 }
 
 void AppWindow::on_destroy(GtkWidget*, gpointer self) {
@@ -107,7 +107,7 @@ void AppWindow::on_view_close(WebKitWebView*, gpointer self) { static_cast<AppWi
 
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  if (event == WEBKIT_LOAD_COMMITTED) window->engine_.host().document_changed(window->id_);
+  if (event == WEBKIT_LOAD_COMMITTED) window->engine_.document_changed(window->id_);
 }
 
 void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
@@ -116,19 +116,19 @@ void AppWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
       "the web process of window " + window->label_ + " ended (reason " + std::to_string(static_cast<int>(reason)) +
           ")");
   // The document is gone, and with it every listener (a held close request among them).
-  window->engine_.host().document_changed(window->id_);
+  window->engine_.document_changed(window->id_);
 }
 
 void AppWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
   const char* page = webkit_web_view_get_uri(window->view_);
-  // The bridge script posts "<id>:<JSON text>"; the answers go back in the window's
-  // delivery scripts. Anything else is dropped by the core with a warning.
+  // The bridge script posts "<document>:<id>:<JSON text>"; the answers go back in the
+  // window's delivery scripts. Anything else is dropped by the core with a warning.
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   JSCValue* value = webkit_javascript_result_get_js_value(message);
   G_GNUC_END_IGNORE_DEPRECATIONS
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  window->engine_.host().page_envelope(window->id_, page ? page : "", text ? text : "");
+  window->engine_.page_message(window->id_, page ? page : "", text ? text : "");
   g_free(text);
 }
 

@@ -8,8 +8,8 @@ namespace quarn::host::gtk {
 namespace {
 
 // WebKit's script message handler `quarn` is a one-way channel: the page transport sends
-// "<id>:<JSON text>" through the handler's original postMessage, and the answers come
-// back in the window's delivery scripts. No answer is made in the UI process: answering
+// "<document>:<id>:<JSON text>" through the handler's original postMessage, and the
+// answers come back in the window's delivery scripts. No answer is made in the UI process: answering
 // through WebKit's reply made a JavaScript value there for every answer, in a context of
 // the UI process's own, and now and then a run ended with the application dying inside
 // WebKit's answer (a string of the UI process's atom table that had been freed).

@@ -5,7 +5,6 @@
 
 #include "host/asset_catalog.h"
 #include "host/diagnostic_logger.h"
-#include "host/gtk/app_window_gtk.h"
 #include "host/gtk/asset_scheme_gtk.h"
 #include "host/gtk/file_dialogs_gtk.h"
 #include "host/gtk/web_process_memory_gtk.h"
@@ -40,14 +39,14 @@ GdkPixbuf* new_icon(const WindowIcon& icon) {
 GtkEngine::GtkEngine() = default;
 
 GtkEngine::~GtkEngine() {
-  windows_.clear();  // a window's destructor destroys its frame without reporting
+  destroy_windows();
   if (context_) g_object_unref(context_);
   if (icon_) g_object_unref(icon_);
   if (loop_) g_main_loop_unref(loop_);
 }
 
 Status GtkEngine::start(EngineHost& host) {
-  host_ = &host;
+  attach(host);
   origin_ = host.origin();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   WebKitWebsiteDataManager* data_manager = new_data_manager(host.config());
@@ -87,59 +86,21 @@ void GtkEngine::post(std::function<void()> task) {
   g_source_unref(source);
 }
 
-void GtkEngine::create_view(WindowId id, const WindowDescription& description, const std::string& uri) {
-  windows_[id] = std::make_unique<AppWindow>(*this, id, description, uri);
-}
-
-void GtkEngine::run_script(WindowId id, const std::string& body, std::function<void()> done) {
-  if (AppWindow* window = find(id)) {
-    window->run_script(body, std::move(done));
-  } else {
-    post(std::move(done));
-  }
-}
-
-void GtkEngine::show(WindowId id) {
-  if (AppWindow* window = find(id)) window->show();
-}
-
-void GtkEngine::focus(WindowId id) {
-  if (AppWindow* window = find(id)) window->focus();
-}
-
-void GtkEngine::close(WindowId id) {
-  if (AppWindow* window = find(id)) window->destroy();
-}
-
 void GtkEngine::show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) {
-  AppWindow* window = find(parent);
-  gtk::show_open_dialog(window ? window->window() : nullptr, options, std::move(done));
+  AppWindow* found = window(parent);
+  gtk::show_open_dialog(found ? found->window() : nullptr, options, std::move(done));
 }
 
 void GtkEngine::show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) {
-  AppWindow* window = find(parent);
-  gtk::show_save_dialog(window ? window->window() : nullptr, options, std::move(done));
+  AppWindow* found = window(parent);
+  gtk::show_save_dialog(found ? found->window() : nullptr, options, std::move(done));
 }
 
-bool GtkEngine::automation() const { return host_ && host_->config().automation; }
+bool GtkEngine::automation() const { return host().config().automation; }
 
 WebKitWebView* GtkEngine::view(WindowId id) const {
-  AppWindow* window = find(id);
-  return window ? window->view() : nullptr;
-}
-
-void GtkEngine::window_destroyed(WindowId id) {
-  auto found = windows_.find(id);
-  if (found == windows_.end()) return;
-  std::unique_ptr<AppWindow> gone = std::move(found->second);
-  windows_.erase(found);
-  gone.reset();
-  host_->window_closed(id);
-}
-
-AppWindow* GtkEngine::find(WindowId id) const {
-  auto found = windows_.find(id);
-  return found == windows_.end() ? nullptr : found->second.get();
+  AppWindow* found = window(id);
+  return found ? found->view() : nullptr;
 }
 
 }  // namespace quarn::host::gtk

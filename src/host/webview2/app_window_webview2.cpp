@@ -200,7 +200,7 @@ void AppWindow::lose_view() {
   ready_ = false;
   unresponsive_reports_ = 0;
   finish_scripts();
-  engine_.core().document_changed(id_);
+  engine_.document_changed(id_);
 }
 
 void AppWindow::close_view() {
@@ -259,7 +259,7 @@ void AppWindow::attach_handlers() {
                                   // The old document, its listeners and its script runs are gone.
                                   window->finish_scripts();
                                   window->page_answers();
-                                  window->engine_.core().document_changed(window->id_);
+                                  window->engine_.document_changed(window->id_);
                                   return S_OK;
                                 })
                                 .get(),
@@ -296,7 +296,7 @@ void AppWindow::attach_handlers() {
             [handle = engine_.handle()](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
               WebView2Engine* engine = *handle;
               if (!engine || !engine->environment()) return E_ABORT;
-              return answer_asset_request(engine->core().assets(), engine->environment(), args);
+              return answer_asset_request(engine->host().assets(), engine->environment(), args);
             })
             .get(),
         &token);
@@ -320,7 +320,7 @@ void AppWindow::process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
       // in progress goes on in the backend: the page comes back to it.
       finish_scripts();
       unresponsive_reports_ = 0;
-      engine_.core().document_changed(id_);
+      engine_.document_changed(id_);
       if (++crashes_ > kReloadsInARow) {
         engine_.notice(page_given_up_notice(title_, engine_.language()));
         return;
@@ -412,7 +412,7 @@ void AppWindow::message_received(ICoreWebView2WebMessageReceivedEventArgs* args)
     script_finished(message->script);
     return;
   }
-  engine_.core().page_envelope(id_, platform::to_utf8(source.get()), message->envelope);
+  engine_.page_message(id_, platform::to_utf8(source.get()), message->envelope);
 }
 
 void AppWindow::run_script(const std::string& body, std::function<void()> done) {
@@ -558,7 +558,7 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_CLOSE:
       // The core reports the request to a listening page, which then decides.
-      if (!engine_.core().close_requested(id_)) destroy();
+      if (!engine_.close_requested(id_)) destroy();
       return 0;
     case WM_DESTROY: {
       destroyed_ = true;

@@ -3,14 +3,19 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/host_engine.h"
 #include "host/webview2/com_object.h"
-#include "host/webview2/engine_webview2.h"
 
 namespace quarn::host::webview2 {
+
+class WebView2Engine;
+// What the runtime's handlers hold instead of the engine: it may call them after the
+// engine is gone (a script's completion, a controller made late); then it is null.
+using EngineHandle = std::shared_ptr<WebView2Engine*>;
 
 // One top-level frame with its WebView2 controller. The controller is made
 // asynchronously: calls made before it exists wait in order and run when it does.

@@ -38,7 +38,7 @@ WebView2Engine::WebView2Engine(RuntimeLoader loader, EngineOptions options)
 
 WebView2Engine::~WebView2Engine() {
   *handle_ = nullptr;
-  windows_.clear();  // a window's destructor destroys its frame without reporting
+  destroy_windows();  // a window's destructor destroys its frame without reporting
   environment_.reset();
   HWND task_window;
   {
@@ -51,7 +51,7 @@ WebView2Engine::~WebView2Engine() {
 }
 
 Status WebView2Engine::start(EngineHost& core) {
-  core_ = &core;
+  attach(core);
   origin_ = core.origin();
   std::string language = stored_language();
   language_ = language;
@@ -179,7 +179,7 @@ void WebView2Engine::browser_process_exited() {
   // Every view is dead: their documents, listeners and script runs with them. The frames
   // stay, and a run in progress goes on in the backend.
   environment_.reset();
-  for (auto& [id, window] : windows_) window->lose_view();
+  for_each_window([](AppWindow& window) { window.lose_view(); });
   post([handle = handle_] {
     if (WebView2Engine* engine = *handle) engine->restart_browser();
   });
@@ -201,12 +201,12 @@ void WebView2Engine::browser_restarted(HRESULT result, ICoreWebView2Environment*
     }
     restarting_ = false;
     notice(browser_lost_notice(FAILED(result) ? result : E_FAIL, language_));
-    for (auto& [id, window] : windows_) window->view_failed(FAILED(result) ? result : E_FAIL);
+    for_each_window([result](AppWindow& window) { window.view_failed(FAILED(result) ? result : E_FAIL); });
     return;
   }
   environment_ = ComPtr<ICoreWebView2Environment>(environment);
   restarting_ = false;
-  for (auto& [id, window] : windows_) window->make_view();
+  for_each_window([](AppWindow& window) { window.make_view(); });
   notice(browser_restarted_notice(language_));
 }
 
@@ -292,30 +292,6 @@ LRESULT CALLBACK WebView2Engine::task_window_procedure(HWND window, UINT message
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-void WebView2Engine::create_view(WindowId id, const WindowDescription& description, const std::string& uri) {
-  windows_[id] = std::make_unique<AppWindow>(*this, id, description, uri);
-}
-
-void WebView2Engine::run_script(WindowId id, const std::string& body, std::function<void()> done) {
-  if (AppWindow* found = window(id)) {
-    found->run_script(body, std::move(done));
-  } else {
-    post(std::move(done));
-  }
-}
-
-void WebView2Engine::show(WindowId id) {
-  if (AppWindow* found = window(id)) found->show();
-}
-
-void WebView2Engine::focus(WindowId id) {
-  if (AppWindow* found = window(id)) found->focus();
-}
-
-void WebView2Engine::close(WindowId id) {
-  if (AppWindow* found = window(id)) found->destroy();
-}
-
 // The core asks from a posted task, never inside a WebView2 event: the dialog's modal
 // loop may run here.
 void WebView2Engine::show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) {
@@ -329,20 +305,6 @@ void WebView2Engine::show_save_dialog(WindowId parent, const SaveDialogOptions& 
 HWND WebView2Engine::frame(WindowId id) const {
   AppWindow* found = window(id);
   return found ? found->frame() : nullptr;
-}
-
-void WebView2Engine::window_destroyed(WindowId id) {
-  auto found = windows_.find(id);
-  if (found == windows_.end()) return;
-  std::unique_ptr<AppWindow> gone = std::move(found->second);
-  windows_.erase(found);
-  gone.reset();
-  core_->window_closed(id);
-}
-
-AppWindow* WebView2Engine::window(WindowId id) const {
-  auto found = windows_.find(id);
-  return found == windows_.end() ? nullptr : found->second.get();
 }
 
 }  // namespace quarn::host::webview2

@@ -8,18 +8,15 @@
 #include <mutex>
 #include <string>
 
-#include "host/host_engine.h"
+#include "host/engine_base.h"
+#include "host/webview2/app_window_webview2.h"
 #include "host/webview2/com_object.h"
 #include "host/webview2/environment_factory_webview2.h"
 
 namespace quarn::host::webview2 {
 
-class AppWindow;
 class WebView2Engine;
 
-// What the runtime's handlers hold instead of the engine: it may call them after the
-// engine is gone (a script's completion, a controller made late); then it is null.
-using EngineHandle = std::shared_ptr<WebView2Engine*>;
 
 // What differs between the application's builds and the tests.
 struct EngineOptions {
@@ -33,7 +30,7 @@ struct EngineOptions {
 // The engine on Windows: Win32 frames, each with a WebView2 controller, sharing one
 // environment; the quarn:// scheme and the common item dialogs. The
 // UI thread runs the Win32 message loop; post() wakes it through a message-only window.
-class WebView2Engine final : public Engine {
+class WebView2Engine final : public EngineBase<WebView2Engine, AppWindow> {
  public:
   // `loader` makes the environment; none: WebView2Loader.dll's.
   explicit WebView2Engine(RuntimeLoader loader = {}, EngineOptions options = {});
@@ -46,19 +43,11 @@ class WebView2Engine final : public Engine {
   void quit() override;
   void post(std::function<void()> task) override;
 
-  void create_view(WindowId id, const WindowDescription& description, const std::string& uri) override;
-  void run_script(WindowId id, const std::string& body, std::function<void()> done) override;
-  void show(WindowId id) override;
-  void focus(WindowId id) override;
-  void close(WindowId id) override;
-
   void show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) override;
   void show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) override;
 
   // For the windows.
   const EngineHandle& handle() const { return handle_; }
-  AppWindow* window(WindowId id) const;
-  EngineHost& core() const { return *core_; }
   const EngineOptions& options() const { return options_; }
   // The interface language stored when the engine started, for the engine's own texts.
   const std::string& language() const { return language_; }
@@ -72,8 +61,6 @@ class WebView2Engine final : public Engine {
   HICON icon() const { return icon_; }
   // The frame of a window, or nullptr (tests).
   HWND frame(WindowId id) const;
-  // Called by a window from WM_DESTROY; deletes it.
-  void window_destroyed(WindowId id);
 
  private:
   static LRESULT CALLBACK task_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -87,7 +74,6 @@ class WebView2Engine final : public Engine {
   EngineHandle handle_;
   RuntimeLoader loader_;
   EngineOptions options_;
-  EngineHost* core_ = nullptr;
   std::string origin_;
   std::string language_ = "en";
   std::filesystem::path data_folder_;
@@ -97,7 +83,6 @@ class WebView2Engine final : public Engine {
   HWND task_window_ = nullptr;
   HICON icon_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
-  std::map<WindowId, std::unique_ptr<AppWindow>> windows_;
 
   std::mutex tasks_lock_;  // tasks_, the flags below and task_window_ (post() reads it anywhere)
   std::deque<std::function<void()>> tasks_;

@@ -1,10 +1,11 @@
 // The window host of every interface test: an in-memory stand-in for the native
-// host. The real page transport (src/host/page_transport.js) is installed over a
-// channel that answers each message itself, as WebKit's does, and the real bridge
-// client (./index.ts) talks through it with the same messages as in the
-// application, so tests exercise both. It reads messages and arguments as the
-// real host does, with its error texts (tests/host/wire_cases.json holds the
-// cases both must answer alike). test-setup.ts resets it before each test.
+// host. The real page transport (src/host/page_transport.js) is installed over the
+// one-way channel every engine gives it, and each message is answered with an
+// envelope as the host's delivery scripts hand it; the real bridge client
+// (./index.ts) talks through it with the same messages as in the application, so
+// tests exercise both. It reads messages and arguments as the real host does, with
+// its error texts (tests/host/wire_cases.json holds the cases both must answer
+// alike). test-setup.ts resets it before each test.
 
 import transportSource from "../../../src/host/page_transport.js?raw";
 import type { DialogOptions, SaveDialogOptions, WindowOptions } from "./index";
@@ -14,13 +15,47 @@ type Args = Record<string, unknown>;
 /** A backend command: answers a value (or a promise of one), or throws its error. */
 export type Command = (args: Args) => unknown;
 
-/** The transport's channels (see page_transport.js). */
-export type Channel = { request(text: string): Promise<string> } | { send(text: string): void };
+/** The transport's channel (see page_transport.js): "<document>:<id>:<JSON text>" leaves through it. */
+export type Channel = { send(text: string): void };
+/**
+ * A test's stand-in for the host's side: answers each message (its JSON text) with the
+ * answer's JSON text, or rejects with the error.
+ */
+export type Answerer = { request(text: string): Promise<string> };
 
-/** Installs the real page transport over `channel`, as an engine does at the start of a document. */
-export function installTransport(channel: Channel): void {
+type Envelope = { id: number; ok: string } | { id: number; error: string };
+type TransportBridge = { settle(envelopes: Envelope[]): void };
+
+/**
+ * Installs the real page transport, as an engine does at the start of a document: over
+ * `channel` itself, or over a channel whose messages `answerer` answers, each answer
+ * coming back as an envelope to the transport's settle as the host's delivery scripts
+ * hand it.
+ */
+export function installTransport(channel: Channel | Answerer): void {
   const install = (0, eval)(transportSource) as (channel: Channel) => void;
-  install(channel);
+  if ("send" in channel) {
+    install(channel);
+    return;
+  }
+  let bridge: TransportBridge | undefined;
+  install({
+    send(text) {
+      const [, id, message] = /^\d+:(\d+):([\s\S]*)$/.exec(text) ?? [];
+      const settle = (envelope: Envelope) => bridge?.settle([envelope]);
+      let answer: Promise<string>;
+      try {
+        answer = Promise.resolve(channel.request(message));
+      } catch (e) {
+        answer = Promise.reject(e);
+      }
+      answer.then(
+        (ok) => settle({ id: Number(id), ok: String(ok) }),
+        (e) => settle({ id: Number(id), error: e instanceof Error ? e.message : String(e) }),
+      );
+    },
+  });
+  bridge = window.__quarnBridge as unknown as TransportBridge;
 }
 
 type Message = { kind: "invoke"; cmd: string; args: Args } | { kind: "host"; op: string; args: Args };
