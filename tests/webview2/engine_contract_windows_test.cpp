@@ -293,6 +293,27 @@ TEST_F(EngineContract, TheSchemeAnswersFromTheEmbeddedDocuments) {
   }
 }
 
+TEST_F(EngineContract, TheRuntimeLetsThroughOnlyTheFiltersAndOriginsItWasGiven) {
+  FakeWebView& view = start_main();
+  struct Case {
+    const wchar_t* uri;
+    const wchar_t* origin;  // the requesting document's; nullptr: a navigation
+    bool answered;
+  };
+  const Case cases[] = {
+      {L"quarn://app/assets/app.js", L"quarn://app", true},
+      {L"quarn://app/assets/app.js", L"https://example.com", false},
+      {L"quarn://app/assets/app.js", L"http://localhost:5173", false},
+      {L"quarn:/app/", nullptr, false},  // outside the filter quarn://*
+      {L"https://example.com/", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::to_utf8(c.uri) + " from " + (c.origin ? platform::to_utf8(c.origin) : "a navigation"));
+    auto answer = c.origin ? view.subresource(c.uri, c.origin) : view.request(c.uri);
+    EXPECT_EQ(answer.has_value(), c.answered);
+  }
+}
+
 TEST_F(EngineContract, ForeignNavigationAndPopUpsAreRefused) {
   FakeWebView& view = start_main();
   struct Case {

@@ -128,6 +128,7 @@ HRESULT AppWindow::controller_created(HRESULT result, ICoreWebView2Controller* c
     return S_OK;
   }
   controller_ = ComPtr<ICoreWebView2Controller>(controller);
+  if (failure_text_) DestroyWindow(std::exchange(failure_text_, nullptr));  // a view after all (a new browser)
   HRESULT viewed = controller_->get_CoreWebView2(view_.put());
   if (FAILED(viewed) || !view_) {
     view_failed(FAILED(viewed) ? viewed : E_NOINTERFACE);
