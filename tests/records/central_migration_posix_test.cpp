@@ -10,6 +10,7 @@
 
 namespace quarn::records {
 namespace {
+namespace central_migration {  // the suites are also built as one unit
 
 using testing::PostgresServer;
 
@@ -128,5 +129,6 @@ TEST(CentralMigration, ANewTableIsCurrent) {
   EXPECT_EQ(server.sql("SELECT count(*) FROM pg_indexes WHERE tablename = 'burn_records'"), "6");
 }
 
+}  // namespace central_migration
 }  // namespace
 }  // namespace quarn::records

@@ -11,6 +11,7 @@
 
 namespace quarn::records {
 namespace {
+namespace store_migration {  // the suites are also built as one unit
 
 using testing::TempDir;
 
@@ -128,5 +129,6 @@ TEST(RecordsMigration, DocumentedCentralStepsAreTheOnesTheSenderRuns) {
   for (const std::string& step : steps) EXPECT_NE(documented.find(step + ";\n"), std::string::npos) << step;
 }
 
+}  // namespace store_migration
 }  // namespace
 }  // namespace quarn::records

@@ -9,6 +9,7 @@
 
 namespace quarn::records {
 namespace {
+namespace run_journal {  // the suites are also built as one unit
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -136,5 +137,6 @@ TEST(RunJournal, ARunSurvivesTheLossOfItsStore) {
   EXPECT_EQ(board_of(**store, "r1", 3)["state"], "unfinished");
 }
 
+}  // namespace run_journal
 }  // namespace
 }  // namespace quarn::records

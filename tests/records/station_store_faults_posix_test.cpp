@@ -17,6 +17,7 @@
 
 namespace quarn::records {
 namespace {
+namespace store_faults {  // the suites are also built as one unit
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -302,5 +303,6 @@ TEST(StationStoreFaults, ARunThatOutwaitsTheLockIsKeptInTheJournal) {
   EXPECT_EQ(unsent_ids(**store), (std::vector<std::string>{"before", "during", "after", "stopped"}));
 }
 
+}  // namespace store_faults
 }  // namespace
 }  // namespace quarn::records
