@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/records_run_journal.h"
 #include "devices/device_services.h"
 #include "flashing/tool_runner.h"
 #include "records/image_identity.h"
@@ -21,6 +22,8 @@ struct ApplicationServices {
   ToolRunner tool_runner;
   records::ImageIdentities image_identities;
   records::RecordsService records;
+  // Every run's records from its start.
+  RecordsRunJournal run_journal{records};
   DeviceServices devices;
 };
 

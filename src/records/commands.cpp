@@ -4,6 +4,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"
 #include "records/image_identity.h"
+#include "records/journal_commands.h"
 #include "records/records_service.h"
 
 namespace quarn {
@@ -49,6 +50,7 @@ void register_records_commands(Dispatcher& dispatcher, records::RecordsService& 
                           return service.test_connection(connection, password);
                         }));
   dispatcher.add(task<RecordsStatusJson>("get_records_status", [&service] { return service.get_status(); }));
+  register_journal_commands(dispatcher, service);
 }
 
 }  // namespace quarn

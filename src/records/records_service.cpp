@@ -76,6 +76,7 @@ Result<StationStore*> RecordsService::store() {
     if (!opened) return fail(opened.error());
     store_ = std::move(*opened);
     if (!store_->notice().empty()) std::fprintf(stderr, "records: %s\n", store_->notice().c_str());
+    interrupted_ = std::make_unique<InterruptedRuns>(interrupted_runs_path(where->store));
     sender_ = std::make_unique<RecordSender>(
         *store_, [this] { return sender_connection(); },
         [this](const Json& status) {
@@ -87,6 +88,7 @@ Result<StationStore*> RecordsService::store() {
           if (emitter) emitter->emit("records_status", status);
         },
         sender_options_);
+    interrupt_orphans(*store_);
   }
   return store_.get();
 }
@@ -118,6 +120,7 @@ CommandResult RecordsService::record_burn_run(const Json& run) {
   for (const Json& arg : run.value("args", Json::array())) {
     if (arg.is_string()) args.push_back(arg.get<std::string>());
   }
+  if (std::optional<std::string> journaled = journaled_run(run, args)) return complete_journal_run(*journaled, run);
   auto where = places();
   if (!where) return fail(where.error());
   auto opened = store();

@@ -1,6 +1,7 @@
 // Written by tools/command-export from the backend's command table; do not edit.
 // After a change to a command or an event: cmake --build build/linux --target commands-ts
 
+import type { InterruptedRun } from "../burn/interruptedRuns";
 import type { RunContext } from "../burn/runContext";
 import type { ReportRow } from "../progress/report";
 import type { BoardRecords, ImageIdentity, RecentRun, RecordedRun, RecordsSettings, RecordsStatus, RunToRecord } from "../records/api";
@@ -10,10 +11,12 @@ export type NoArguments = Record<string, never>;
 
 /** The backend's commands. */
 export const Commands = {
+  acknowledgeInterruptedRuns: "acknowledge_interrupted_runs",
   findBoardRecords: "find_board_records",
   getAppConfigs: "get_app_configs",
   getAppVersion: "get_app_version",
   getImageIdentity: "get_image_identity",
+  getInterruptedRuns: "get_interrupted_runs",
   getRecordsSettings: "get_records_settings",
   getRecordsStatus: "get_records_status",
   getStoragePartitions: "get_storage_partitions",
@@ -39,6 +42,10 @@ export const Commands = {
 
 /** Each command's arguments and answer. */
 export interface CommandTypes {
+  acknowledge_interrupted_runs: {
+    args: { run_ids: string[] };
+    answer: null;
+  };
   find_board_records: {
     args: { uid: string };
     answer: BoardRecords;
@@ -54,6 +61,10 @@ export interface CommandTypes {
   get_image_identity: {
     args: { dirPath: string };
     answer: ImageIdentity;
+  };
+  get_interrupted_runs: {
+    args: NoArguments;
+    answer: InterruptedRun[];
   };
   get_records_settings: {
     args: NoArguments;
