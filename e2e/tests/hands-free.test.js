@@ -149,7 +149,7 @@ test('hands-free: every automatic start is recorded as such', async () => {
   assert.deepEqual(records.map((r) => r.started_by), ['hands-free', 'hands-free', 'hands-free', 'hands-free']);
 });
 
-test('hands-free: a click cancels the count-down until a board is put in again', async () => {
+test('hands-free: a click cancels the count-down; Start then runs it, recorded as the operator\'s', async () => {
   plug([]);
   await waitSlots(['empty', 'empty']);
   plug(PORTS);
@@ -160,4 +160,15 @@ test('hands-free: a click cancels the count-down until a board is put in again',
   await sleep(3000);
   assert.equal(await runCount(), 2, 'a cancelled count-down starts nothing');
   assert.deepEqual(await slotStates(), ['ready', 'ready']);
+
+  // The operator's own start: its boards must be removed before hands-free starts again.
+  await ui.click(app, await app.driver.findElement(By.css('[data-testid="start-button"]')));
+  await waitSlots(['done', 'done'], 30000);
+  const records = await waitFor(async () => {
+    const found = await centralStarts();
+    return found.length === 6 ? found : null;
+  }, 60000, 'six records in the central database');
+  assert.deepEqual(records.slice(4).map((r) => r.started_by), ['operator', 'operator']);
+  await sleep(3000);
+  assert.equal(await runCount(), 3);
 });
