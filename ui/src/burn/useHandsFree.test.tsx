@@ -76,6 +76,19 @@ describe("hands-free mode on the page", () => {
     await waitFor(() => expect(runs).toHaveLength(2));
   });
 
+  it("editing one row after a run keeps the other slot's board from being flashed again", async () => {
+    const { result, runs, rerender, options } = renderHandsFree();
+    await waitFor(() => expect(fakeHost.listening.has(Events.serialPorts)).toBe(true));
+    plug(["COM3", "COM4", "COM5"]);
+    await waitFor(() => expect(runs).toHaveLength(1));
+    await act(async () => runs[0].end());
+    expect(result.current.slots).toEqual(["failed", "failed"]);
+    rerender({ ...options, boards: boards(["COM3", "COM5"]) });
+    expect(result.current.slots).toEqual(["failed", "ready"]);
+    await sleep(SETTLE * 2);
+    expect(runs).toHaveLength(1);
+  });
+
   it("a port that flickers restarts the count-down", async () => {
     const { result, runs } = renderHandsFree({ settleMs: 600 });
     await waitFor(() => expect(fakeHost.listening.has(Events.serialPorts)).toBe(true));

@@ -16,6 +16,7 @@ import {
   countdown,
   handsFreeSupported,
   observe,
+  rekey,
   runEnded,
   runStarted,
   startHandsFree,
@@ -95,10 +96,12 @@ export function useHandsFree(options: HandsFreeOptions): HandsFreeView {
   // A new set of slots whenever what they wait for changes.
   useEffect(() => {
     if (!keysText) {
-      setHf(null);
+      setHf(null); // turned off: turned on again, it follows the boards afresh
       return;
     }
-    setHf(observe(startHandsFree(JSON.parse(keysText) as string[]), present.current, performance.now()));
+    const keys = JSON.parse(keysText) as string[];
+    const slots = hfRef.current ? rekey(hfRef.current, keys) : startHandsFree(keys);
+    setHf(observe(slots, present.current, performance.now()));
   }, [keysText, setHf]);
 
   const seen = useCallback(
