@@ -17,6 +17,9 @@ namespace {
 constexpr int kCentralLookupSeconds = 2;
 // Runs this process remembers for the pages that complete them.
 constexpr std::size_t kRememberedRuns = 64;
+// How long a run's records wait for its page after the tool's end before they are
+// uploaded without what the page knows.
+constexpr auto kPageGrace = std::chrono::seconds(30);
 
 std::string text_of(const Json& object, const char* key) {
   const auto found = object.find(key);
@@ -176,7 +179,11 @@ Result<std::string> RecordsService::open_journal_run(const std::vector<std::stri
                      {"succeeded", 0},
                      {"failed", 0},
                      {"unfinished", rows.size()}};
-  if (Status written = station_store.open_run(summary, records); !written) return fail(written.error());
+  station_store.hold_run(run_id, std::chrono::steady_clock::now() + std::chrono::hours(24 * 365));
+  if (Status written = station_store.open_run(summary, records); !written) {
+    station_store.release_run(run_id);
+    return fail(written.error());
+  }
 
   std::lock_guard lock(journal_mutex_);
   journal_runs_[run_id] = JournalRun{args, rows, image_dir, false};
@@ -264,7 +271,10 @@ void RecordsService::close_journal_run(const std::string& run_id, int exit_code,
       !closed) {
     std::fprintf(stderr, "records: run %s could not be closed: %s\n", run_id.c_str(), closed.error().c_str());
   }
-  if (RecordSender* sending = sender()) sending->wake();
+  // The page completes the run in a moment; the records go up with what it adds.
+  const auto grace_over = std::chrono::steady_clock::now() + kPageGrace;
+  station_store.hold_run(run_id, grace_over);
+  page_grace_over_.at(grace_over + std::chrono::milliseconds(10));
 }
 
 std::optional<std::string> RecordsService::journaled_run(const Json& run, const std::vector<std::string>& args) {
@@ -358,6 +368,7 @@ CommandResult RecordsService::complete_journal_run(const std::string& run_id, co
     std::lock_guard lock(journal_mutex_);
     if (auto found = journal_runs_.find(run_id); found != journal_runs_.end()) found->second.completed = true;
   }
+  station_store.release_run(run_id);
   if (sending) sending->wake();
   return Json{{"run_id", run_id}, {"records", std::move(answers)}};
 }

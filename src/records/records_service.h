@@ -12,6 +12,7 @@
 #include "bridge/json.h"
 #include "records/image_identity.h"
 #include "records/interrupted_runs.h"
+#include "records/later_wake.h"
 #include "records/record_sender.h"
 #include "records/station_store.h"
 
@@ -90,6 +91,10 @@ class RecordsService {
   std::unique_ptr<StationStore> store_;
   std::unique_ptr<RecordSender> sender_;
   std::shared_ptr<Emitter> emitter_;
+  // Wakes the sender when a run's wait for its page is over. Last: its thread ends first.
+  LaterWake page_grace_over_{[this] {
+    if (RecordSender* sending = sender()) sending->wake();
+  }};
 };
 
 // The application's places: the store in the user's data folder, the settings beside

@@ -16,6 +16,7 @@ import { dialogOptionsFor, entriesFromDialog } from "./imageField";
 import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
 import { isRetrying, watchRetrying } from "./retry";
+import { InterruptedRunsNotice } from "./InterruptedRunsNotice";
 import type { StartedBy } from "./runContext";
 import { newBurnContext, startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
@@ -252,6 +253,7 @@ export default function BurnPage() {
 
   return (
     <div className="burn-page">
+      <InterruptedRunsNotice />
       <Form layout="vertical" component="div" className="burn-form" data-popup-area>
         <Collapse
           className="burn-panels"
