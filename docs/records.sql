@@ -12,7 +12,15 @@
 -- local offset). image_digest is the SHA-256 over the image folder's manifest (lines
 -- "relative/path<TAB>size<TAB>sha256hex<LF>", sorted by path); tool_sha256 the SHA-256 of
 -- the flashing tool's executable. flashed_before_*: an earlier successful record of the
--- same UID that the station knew of when it recorded this one.
+-- same UID that the station knew of when it recorded this one. Texts are valid UTF-8 of at
+-- most 65,536 bytes, a NUL shown as U+2400; a text the station had to change this way keeps
+-- its bytes as given, in hex, at the end of last_error ("[station as given: 73 74 ff]").
+-- The indexes hold the first 256 characters of a UID and a station: a btree entry takes at
+-- most 2,704 bytes. A table made by an earlier version indexes the whole texts and refuses
+-- a record with a longer UID (the station sets it aside and says so); replace its indexes:
+--
+--   DROP INDEX IF EXISTS burn_records_by_uid, burn_records_by_station_time;
+--   (then the two CREATE INDEX statements below)
 CREATE TABLE IF NOT EXISTS burn_records (
   id bigserial PRIMARY KEY,
   record_id text NOT NULL UNIQUE,
@@ -45,5 +53,5 @@ CREATE TABLE IF NOT EXISTS burn_records (
   flashed_before_at timestamptz,
   recorded_at timestamptz NOT NULL
 );
-CREATE INDEX IF NOT EXISTS burn_records_by_uid ON burn_records (uid);
-CREATE INDEX IF NOT EXISTS burn_records_by_station_time ON burn_records (station, started_at);
+CREATE INDEX IF NOT EXISTS burn_records_by_uid_prefix ON burn_records (left(uid, 256));
+CREATE INDEX IF NOT EXISTS burn_records_by_station_prefix_time ON burn_records (left(station, 256), started_at);

@@ -38,6 +38,8 @@ class RecordsService {
   CommandResult get_settings();
   CommandResult save_settings(const std::string& station, const std::string& connection,
                               const std::optional<std::string>& password);
+  // Succeeds only when the login and a query on `burn_records` (or its creation) did, and
+  // the account may insert; a failure answers the driver's text as the command's error.
   CommandResult test_connection(const std::string& connection, const std::optional<std::string>& password);
   CommandResult get_status();
 
@@ -53,8 +55,9 @@ class RecordsService {
   Places places_source_;
   ImageIdentities& images_;
   SenderOptions sender_options_;
-  std::mutex mutex_;
+  std::mutex places_mutex_;  // apart: the sender reads the settings while `mutex_` is held
   std::optional<RecordsPlaces> places_;
+  std::mutex mutex_;
   std::unique_ptr<StationStore> store_;
   std::unique_ptr<RecordSender> sender_;
   std::shared_ptr<Emitter> emitter_;
