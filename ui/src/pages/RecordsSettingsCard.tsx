@@ -9,7 +9,7 @@ import {
   saveRecordsSettings,
   testRecordsConnection,
 } from "../records/api";
-import { recordsStatusText } from "../records/statusText";
+import { recordsStatusText, rejectedRecordsText } from "../records/statusText";
 import { useRecordsStatus } from "../records/useRecordsStatus";
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -103,19 +103,34 @@ export default function RecordsSettingsCard() {
     </Space>
   );
   const statusText = status ? recordsStatusText(status, t, { showOff: true }) : null;
+  const rejectedText = status ? rejectedRecordsText(status, t) : null;
   const hasPassword = loaded?.has_password ?? false;
 
   return (
     <Card title={t("records.settings.title")} data-testid="records-settings" style={{ marginBottom: 12 }}>
-      {statusText && (
-        <div style={{ marginBottom: 12 }}>
-          <Typography.Text data-testid="records-status" data-state={status?.state}>
-            {statusText}
-          </Typography.Text>
+      {(statusText || rejectedText) && (
+        <div style={{ marginBottom: 12, whiteSpace: "pre-wrap", wordBreak: "break-word" }}>
+          {statusText && (
+            <Typography.Text
+              data-testid="records-status"
+              data-state={status?.state}
+              data-cause={status?.cause ?? undefined}
+              type={status?.cause ? "danger" : undefined}
+            >
+              {statusText}
+            </Typography.Text>
+          )}
           {status?.state === "waiting" && status.last_error && (
             <div>
               <Typography.Text type="secondary" data-testid="records-last-error">
                 {status.last_error}
+              </Typography.Text>
+            </div>
+          )}
+          {rejectedText && (
+            <div>
+              <Typography.Text type="warning" data-testid="records-rejected">
+                {rejectedText}
               </Typography.Text>
             </div>
           )}
