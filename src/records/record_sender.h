@@ -61,8 +61,8 @@ class RecordSender {
   //   (logged in, nothing waiting) or "waiting" (records to send, or a fault);
   //   cause, while waiting on a fault: "unreachable", "login", "permission", "refused"
   //   (the server refuses every record sent) or "store" (the station's own), else null; last_error: the server's or driver's text;
-  //   waiting: the queue's count; rejected: records the server refused this session, and
-  //   rejected_error the server's text for the latest.
+  //   waiting: the queue's count; rejected: records the server refused (kept on the
+  //   station, never sent again), and rejected_error the server's text for the latest.
   Json status();
   // Waits until the queue is empty and the state up to date (or `timeout` passes); for
   // tests and the benchmark.

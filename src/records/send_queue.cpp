@@ -1,42 +1,32 @@
 #include "records/send_queue.h"
 
-#include <algorithm>
-
 namespace quarn::records {
+namespace {
 
-Result<std::vector<QueuedRecord>> SendQueue::unsent(int limit) {
-  std::size_t skipped;
-  {
-    std::lock_guard lock(mutex_);
-    skipped = rejected_.size();
-  }
-  auto queued = store_.unsent(limit + static_cast<int>(skipped));
-  if (!queued) return queued;
-  std::lock_guard lock(mutex_);
-  std::erase_if(*queued, [this](const QueuedRecord& record) { return rejected_.contains(record.seq); });
-  if (queued->size() > static_cast<std::size_t>(limit)) queued->resize(static_cast<std::size_t>(limit));
-  return queued;
+// More refused records than anyone reads; the count says "at least" beyond it.
+constexpr int kCountedRejections = 100000;
+
+}  // namespace
+
+SendQueue::SendQueue(StationStore& store) : store_(store) {
+  auto refused = store_.rejected(kCountedRejections);
+  if (!refused || refused->empty()) return;
+  rejections_.count = static_cast<std::int64_t>(refused->size());
+  const Json reason = refused->front().value("rejected_reason", Json());
+  if (reason.is_string()) rejections_.latest = reason.get<std::string>();
 }
-
-Result<std::int64_t> SendQueue::unsent_count() {
-  auto count = store_.unsent_count();
-  if (!count) return count;
-  std::lock_guard lock(mutex_);
-  return std::max<std::int64_t>(0, *count - static_cast<std::int64_t>(rejected_.size()));
-}
-
-Status SendQueue::mark_sent(const std::vector<std::int64_t>& seqs) { return store_.mark_sent(seqs); }
 
 Status SendQueue::mark_rejected(std::int64_t seq, const std::string& server_text) {
+  if (Status set_aside = store_.mark_rejected(seq, server_text); !set_aside) return set_aside;
   std::lock_guard lock(mutex_);
-  rejected_[seq] = server_text;
-  latest_ = server_text;
+  ++rejections_.count;
+  rejections_.latest = server_text;
   return {};
 }
 
 Rejections SendQueue::rejections() {
   std::lock_guard lock(mutex_);
-  return Rejections{static_cast<std::int64_t>(rejected_.size()), latest_};
+  return rejections_;
 }
 
 }  // namespace quarn::records

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,25 +18,23 @@ struct Rejections {
 };
 
 // The station store as the sender sees it: the queue of unsent records, and the records the
-// server refused, set aside with the server's text so that they hold back nothing behind them.
-// The refusals are kept for this session only: a refused record is offered once more after
-// a restart and set aside again.
+// server refused, set aside in the store with the server's text so that they hold back
+// nothing behind them; their count is kept here, read once from the store.
 class SendQueue {
  public:
-  explicit SendQueue(StationStore& store) : store_(store) {}
+  explicit SendQueue(StationStore& store);
 
   // The oldest records neither sent nor refused, in order.
-  Result<std::vector<QueuedRecord>> unsent(int limit);
-  Result<std::int64_t> unsent_count();
-  Status mark_sent(const std::vector<std::int64_t>& seqs);
+  Result<std::vector<QueuedRecord>> unsent(int limit) { return store_.unsent(limit); }
+  Result<std::int64_t> unsent_count() { return store_.unsent_count(); }
+  Status mark_sent(const std::vector<std::int64_t>& seqs) { return store_.mark_sent(seqs); }
   Status mark_rejected(std::int64_t seq, const std::string& server_text);
   Rejections rejections();
 
  private:
   StationStore& store_;
   std::mutex mutex_;
-  std::map<std::int64_t, std::string> rejected_;  // by queue place
-  std::optional<std::string> latest_;
+  Rejections rejections_;
 };
 
 }  // namespace quarn::records

@@ -96,18 +96,20 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
     const char* name;
     bool with_records;  // records first, then the damage
     std::function<void(const std::filesystem::path&)> damage;
-    bool records_recovered;
+    // What the new store queues: nothing but the new record; everything (the journal of
+    // unsent records, nothing readable in the file); or all but the sent three.
+    enum { Nothing, All, AllButSent } queued;
   };
   const Case cases[] = {
       {"not a database at all", false,
-       [](const std::filesystem::path& file) { testing::write_file(file, std::string(5000, 'x')); }, false},
+       [](const std::filesystem::path& file) { testing::write_file(file, std::string(5000, 'x')); }, Case::Nothing},
       {"header overwritten", true,
        [](const std::filesystem::path& file) {
          std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(0);
          f << "garbage garbage garbage garbage!";
        },
-       false},
+       Case::All},
       {"a page of the table overwritten", true,
        [](const std::filesystem::path& file) {
          // Page 2 onward holds the schema's tables; scribble over the tail of the file.
@@ -116,7 +118,7 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
          f.seekp(static_cast<std::streamoff>(size - 4096));
          f << std::string(4096, '\xA5');
        },
-       true},
+       Case::AllButSent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,8 +141,6 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
     std::filesystem::remove(file.string() + "-wal", ignored);
     std::filesystem::remove(file.string() + "-shm", ignored);
     c.damage(file);
-    // As after a session that ended without closing the store: the whole file is checked.
-    if (c.with_records) testing::write_file(file.string() + kOpenMarkerSuffix, "");
 
     auto store = StationStore::open(file);
     ASSERT_TRUE(store.ok()) << store.error();
@@ -156,13 +156,15 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
     ASSERT_TRUE((*store)->add_run(run("after"), {record("new", "u9", "success")}).ok());
     auto unsent = (*store)->unsent(1000);
     ASSERT_TRUE(unsent.ok());
-    if (c.records_recovered) {
+    if (c.queued == Case::AllButSent) {
       // What was read back keeps its sent mark: the three sent records are not queued again.
-      EXPECT_GT(unsent->size(), 1u);
+      EXPECT_EQ(unsent->size(), 198u);
       for (const QueuedRecord& q : *unsent) {
         EXPECT_NE(q.record["record_id"], "id0");
         EXPECT_NE(q.record["record_id"], "id2");
       }
+    } else if (c.queued == Case::All) {
+      EXPECT_EQ(unsent->size(), 201u);
     } else {
       EXPECT_EQ(ids(*unsent), (std::vector<std::string>{"new"}));
     }
