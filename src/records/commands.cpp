@@ -51,6 +51,9 @@ void register_records_commands(Dispatcher& dispatcher) {
     if (!password) return fail(password.error());
     return application_records().test_connection(*connection, *password);
   }));
+  dispatcher.add(Command::task("acknowledge_records_notices", [](const Arguments&, CommandContext&) {
+    return application_records().acknowledge_store_notices(std::nullopt);
+  }));
   dispatcher.add(Command::task("get_records_status", [](const Arguments&, CommandContext& ctx) {
     application_records().remember(ctx.emitter);
     return application_records().get_status();

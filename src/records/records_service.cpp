@@ -56,13 +56,14 @@ RecordsService::RecordsService(Places places, ImageIdentities& images, SenderOpt
     : places_source_(std::move(places)), images_(images), sender_options_(std::move(sender_options)) {}
 
 RecordsService::~RecordsService() {
+  if (store_) store_->on_health_change(nullptr);
   sender_.reset();  // the thread ends before the store closes
   store_.reset();
 }
 
 void RecordsService::remember(const std::shared_ptr<Emitter>& emitter) {
   if (!emitter) return;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(emitter_mutex_);
   emitter_ = emitter;
 }
 
@@ -85,17 +86,24 @@ Result<StationStore*> RecordsService::store() {
     if (!opened) return fail(opened.error());
     store_ = std::move(*opened);
     if (!store_->notice().empty()) std::fprintf(stderr, "records: %s\n", store_->notice().c_str());
+    // Every change of the sender's state or of the store's health goes out as one state.
+    auto emit = [this](Json status) {
+      std::shared_ptr<Emitter> emitter;
+      StationStore* kept;
+      {
+        std::lock_guard lock(emitter_mutex_);
+        emitter = emitter_;
+        kept = health_source_;
+      }
+      if (kept) status["store"] = to_json(kept->health());
+      if (emitter) emitter->emit("records_status", status);
+    };
     sender_ = std::make_unique<RecordSender>(
-        *store_, [this] { return sender_connection(); },
-        [this](const Json& status) {
-          std::shared_ptr<Emitter> emitter;
-          {
-            std::lock_guard lock(mutex_);
-            emitter = emitter_;
-          }
-          if (emitter) emitter->emit("records_status", status);
-        },
-        sender_options_);
+        *store_, [this] { return sender_connection(); }, emit, sender_options_);
+    RecordSender* sending = sender_.get();
+    store_->on_health_change([sending, emit](const StoreHealth&) { emit(sending->status()); });
+    std::lock_guard lock_emitter(emitter_mutex_);
+    health_source_ = store_.get();
   }
   return store_.get();
 }
@@ -316,7 +324,16 @@ CommandResult RecordsService::test_connection(const std::string& connection,
 CommandResult RecordsService::get_status() {
   auto opened = store();
   if (!opened) return fail(opened.error());
-  return sender()->status();
+  Json status = sender()->status();
+  status["store"] = to_json((*opened)->health());
+  return status;
+}
+
+CommandResult RecordsService::acknowledge_store_notices(std::optional<std::int64_t> up_to) {
+  auto opened = store();
+  if (!opened) return fail(opened.error());
+  if (Status taken = (*opened)->acknowledge(up_to); !taken) return fail(taken.error());
+  return get_status();
 }
 
 RecordsService& application_records() {

@@ -313,6 +313,7 @@ TEST(RecordFaults, TheStateSaysWhatWasCheckedAndWhy) {
     if (!c.error_has.empty()) {
       EXPECT_NE(status["last_error"].dump().find(c.error_has), std::string::npos) << status.dump();
     }
+    EXPECT_EQ(status["store"]["state"], "ok") << status.dump();  // the station store's health beside
     if (c.state == "waiting" && c.cause == "unreachable") {
       EXPECT_TRUE(status["unreachable_since"].is_string()) << status.dump();
     } else {

@@ -40,7 +40,7 @@ constexpr const char* kFirstStoreSchema =
 
 std::int64_t pragma(const std::filesystem::path& file, const std::string& name) {
   sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
+  sqlite3_open(reinterpret_cast<const char*>(file.u8string().c_str()), &db);
   sqlite3_stmt* statement = nullptr;
   sqlite3_prepare_v2(db, ("PRAGMA " + name).c_str(), -1, &statement, nullptr);
   const std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
@@ -54,7 +54,7 @@ TEST(RecordsMigration, AStoreOfTheFirstSchemaTakesTheNewColumnsAndKeepsItsRecord
   const auto file = dir.path() / "records.sqlite";
   {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(reinterpret_cast<const char*>(file.u8string().c_str()), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, kFirstStoreSchema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
   }

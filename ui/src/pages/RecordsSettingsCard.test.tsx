@@ -205,4 +205,37 @@ describe("the central-records settings", () => {
       }
     },
   );
+  it("shows the station store's notices until acknowledged, and a lock while it lasts, in both languages", async () => {
+    const notice = 'The station\'s record store was damaged; it was set aside as "x.damaged-1" (16 records recovered).';
+    const okStore = { state: "ok", locked_since: null, lock_error: null, pending: 0, notices: [] } as const;
+    for (const [locale, shown, locked, ok] of [
+      ["en", `Station record store: ${notice}`, "The station's record store is locked by another program since 2026-12-16 10:32: records wait and are kept", "OK"],
+      ["zh-CN", `本工位记录库：${notice}`, "本工位记录库自 2026-12-16 10:32 起被其他程序锁定：记录等待写入，不会丢失", "知道了"],
+    ] as const) {
+      await act(() => i18n.changeLanguage(locale));
+      settingsBackend({ station: { value: "", from_system: false }, connection: { value: "", from_system: false }, has_password: false });
+      status = {
+        state: "off",
+        waiting: 0,
+        unreachable_since: null,
+        last_error: null,
+        store: { ...okStore, state: "replaced", notices: [{ id: 3, at: "2026-12-16T10:30:00+08:00", message: notice }] },
+      };
+      fakeHost.answer("acknowledge_records_notices", () => ({ ...status, store: okStore }));
+      const { unmount } = render(<RecordsSettingsCard />);
+      await waitFor(() => expect(screen.getByTestId("records-store-notice").textContent).toBe(shown + ok));
+      fireEvent.click(screen.getByTestId("records-store-acknowledge"));
+      await waitFor(() => expect(fakeHost.invokedWith("acknowledge_records_notices").length).toBeGreaterThan(0));
+      act(() => fakeHost.fire("records_status", { ...status, store: okStore }));
+      await waitFor(() => expect(screen.queryByTestId("records-store-notice")).toBeNull());
+      act(() =>
+        fakeHost.fire("records_status", {
+          ...status,
+          store: { ...okStore, state: "locked", locked_since: "2026-12-16T10:32:00+08:00", lock_error: "database is locked", pending: 1 },
+        }),
+      );
+      await waitFor(() => expect(screen.getByTestId("records-store-locked").textContent).toBe(locked));
+      unmount();
+    }
+  });
 });

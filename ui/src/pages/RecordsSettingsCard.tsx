@@ -4,12 +4,13 @@ import { useTranslation } from "react-i18next";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import logger from "../shell/logger";
 import {
+  acknowledgeRecordsNotices,
   getRecordsSettings,
   type RecordsSettings,
   saveRecordsSettings,
   testRecordsConnection,
 } from "../records/api";
-import { recordsStatusText, rejectedRecordsText } from "../records/statusText";
+import { recordsStatusText, rejectedRecordsText, storeTexts } from "../records/statusText";
 import { useRecordsStatus } from "../records/useRecordsStatus";
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -104,6 +105,9 @@ export default function RecordsSettingsCard() {
   );
   const statusText = status ? recordsStatusText(status, t, { showOff: true }) : null;
   const rejectedText = status ? rejectedRecordsText(status, t) : null;
+  const store = status ? storeTexts(status, t) : { locked: null, notices: [] };
+  const acknowledge = () =>
+    acknowledgeRecordsNotices().catch((e) => logger.error("Failed to acknowledge the record store's notices:", errorText(e)));
   const hasPassword = loaded?.has_password ?? false;
 
   return (
@@ -136,6 +140,24 @@ export default function RecordsSettingsCard() {
           )}
         </div>
       )}
+      {store.locked && (
+        <Alert style={{ marginBottom: 12 }} type="warning" showIcon message={store.locked} data-testid="records-store-locked" />
+      )}
+      {store.notices.map((text, i) => (
+        <Alert
+          key={status?.store?.notices[i]?.id ?? i}
+          style={{ marginBottom: 12, whiteSpace: "pre-wrap", wordBreak: "break-word" }}
+          type="warning"
+          showIcon
+          message={text}
+          data-testid="records-store-notice"
+          action={
+            <Button size="small" data-testid="records-store-acknowledge" onClick={() => void acknowledge()}>
+              {t("records.store.acknowledge")}
+            </Button>
+          }
+        />
+      ))}
       <Form.Item label={label("records.settings.station", "records.settings.stationHelp", loaded?.station.from_system)}>
         <Input
           data-testid="records-station"

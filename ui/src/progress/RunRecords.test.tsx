@@ -191,9 +191,21 @@ describe("the progress window records its runs", () => {
       shown: "Central records: up to date",
       rejected: '1 record refused by the server: ERROR: new row violates check constraint "uid_short" (SQLSTATE 23514)',
     },
-  ] as { name: string; next: RecordsStatus; shown: string | null; rejected?: string }[])(
+    {
+      name: "the station store replaced",
+      next: {
+        state: "off",
+        waiting: 0,
+        unreachable_since: null,
+        last_error: null,
+        store: { state: "replaced", locked_since: null, lock_error: null, pending: 0, notices: [{ id: 1, at: "", message: "set aside" }] },
+      },
+      shown: null,
+      store: "Station record store: set aside",
+    },
+  ] as { name: string; next: RecordsStatus; shown: string | null; rejected?: string; store?: string }[])(
     "the summary bar follows the records state: $name",
-    async ({ next, shown, rejected }) => {
+    async ({ next, shown, rejected, store }) => {
       recordsBackend();
       status = { state: "waiting", waiting: 1, unreachable_since: null, last_error: null };
       await open(1, ["--batch_num", "1"]);
@@ -204,6 +216,7 @@ describe("the progress window records its runs", () => {
       await pass();
       expect(text("run-records-status")).toBe(shown);
       expect(text("run-records-rejected")).toBe(rejected ?? null);
+      expect(text("run-records-store")).toBe(store ?? null);
     },
   );
 });

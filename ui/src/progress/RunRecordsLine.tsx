@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import type { RecordsStatus } from "../records/api";
-import { recordsStatusText, rejectedRecordsText } from "../records/statusText";
+import { recordsStatusText, rejectedRecordsText, storeTexts } from "../records/statusText";
 import "./runRecords.css";
 
 /**
@@ -11,7 +11,9 @@ export default function RunRecordsLine({ status, error }: { status: RecordsStatu
   const { t } = useTranslation();
   const text = status ? recordsStatusText(status, t) : null;
   const rejected = status ? rejectedRecordsText(status, t) : null;
-  if (!text && !rejected && !error) return null;
+  const store = status ? storeTexts(status, t) : { locked: null, notices: [] };
+  const storeText = store.locked ?? store.notices.at(-1) ?? null;
+  if (!text && !rejected && !storeText && !error) return null;
   return (
     <div className="logs-run-records" data-testid="run-records">
       {text && (
@@ -20,6 +22,7 @@ export default function RunRecordsLine({ status, error }: { status: RecordsStatu
         </span>
       )}
       {rejected && <span data-testid="run-records-rejected">{rejected}</span>}
+      {storeText && <span data-testid="run-records-store">{storeText}</span>}
       {error && <span data-testid="run-records-error">{t("records.notRecorded", { error })}</span>}
     </div>
   );

@@ -123,6 +123,24 @@ export interface RecordsStatus {
   /** Records the server refused, set aside (they hold back nothing). */
   rejected?: number;
   rejected_error?: string | null;
+  /** The station store's health. */
+  store?: StoreHealth;
+}
+
+export interface StoreNotice {
+  id: number;
+  at: string;
+  message: string;
+}
+
+/** locked: another program holds the store (writes wait, kept meanwhile); replaced: a notice
+ * not yet acknowledged says the store was lost or damaged and a new one started. */
+export interface StoreHealth {
+  state: "ok" | "locked" | "replaced";
+  locked_since: string | null;
+  lock_error: string | null;
+  pending: number;
+  notices: StoreNotice[];
 }
 
 export const getImageIdentity = (dirPath: string) =>
@@ -151,3 +169,6 @@ export const testRecordsConnection = (connection: string, password?: string) =>
   });
 
 export const getRecordsStatus = () => invoke<RecordsStatus>("get_records_status");
+
+/** Takes the store's notices away; answers the new state. */
+export const acknowledgeRecordsNotices = () => invoke<RecordsStatus>("acknowledge_records_notices");

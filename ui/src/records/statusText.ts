@@ -56,3 +56,12 @@ export function rejectedRecordsText(status: RecordsStatus, t: Translate): string
   const error = status.rejected_error ?? "";
   return n === 1 ? t("records.status.rejectedOne", { error }) : t("records.status.rejected", { n, error });
 }
+
+/** What the station store says: that it is locked since when, and each notice not yet acknowledged. */
+export function storeTexts(status: RecordsStatus, t: Translate, now: Date = new Date()): { locked: string | null; notices: string[] } {
+  const store = status.store;
+  if (!store) return { locked: null, notices: [] };
+  const locked =
+    store.state === "locked" ? t("records.store.locked", { since: store.locked_since ? clockText(store.locked_since, now) : "" }) : null;
+  return { locked, notices: store.notices.map((n) => t("records.store.notice", { message: n.message })) };
+}
