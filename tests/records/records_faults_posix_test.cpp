@@ -19,7 +19,9 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-namespace {
+// Named, not anonymous: the sanitizer builds compile the suite as one unit, beside other
+// files' helpers of the same names.
+namespace record_faults {
 
 using testing::PostgresServer;
 using testing::TempDir;
@@ -381,5 +383,5 @@ TEST(RecordFaults, TheWaitingCountIsTheQueuesWhileTheServerIsSilent) {
   EXPECT_EQ(station.service.get_status()->value("waiting", 0), 24);
 }
 
-}  // namespace
+}  // namespace record_faults
 }  // namespace quarn::records

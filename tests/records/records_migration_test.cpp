@@ -10,7 +10,8 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-namespace {
+// Named: the sanitizer builds compile the suite as one unit.
+namespace records_migration {
 
 using testing::TempDir;
 
@@ -119,5 +120,5 @@ TEST(RecordsMigration, DocumentedCentralStepsAreTheOnesTheSenderRuns) {
   for (const std::string& step : steps) EXPECT_NE(documented.find(step + ";\n"), std::string::npos) << step;
 }
 
-}  // namespace
+}  // namespace records_migration
 }  // namespace quarn::records

@@ -8,7 +8,8 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-namespace {
+// Named: the sanitizer builds compile the suite as one unit.
+namespace run_journal {
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -135,5 +136,5 @@ TEST(RunJournal, ARunSurvivesTheLossOfItsStore) {
   EXPECT_EQ(board_of(**store, "r1", 3)["state"], "unfinished");
 }
 
-}  // namespace
+}  // namespace run_journal
 }  // namespace quarn::records

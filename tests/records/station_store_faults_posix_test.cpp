@@ -16,7 +16,8 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-namespace {
+// Named: the sanitizer builds compile the suite as one unit.
+namespace station_store_faults {
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -300,5 +301,5 @@ TEST(StationStoreFaults, ARunThatOutwaitsTheLockIsKeptInTheJournal) {
   EXPECT_EQ(unsent_ids(**store), (std::vector<std::string>{"before", "during", "after", "stopped"}));
 }
 
-}  // namespace
+}  // namespace station_store_faults
 }  // namespace quarn::records
