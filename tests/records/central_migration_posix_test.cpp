@@ -9,8 +9,8 @@
 #include "support/postgres_server.h"
 
 namespace quarn::records {
-namespace {
-namespace central_migration {  // the suites are also built as one unit
+// Named: the sanitizer builds compile the suite as one unit.
+namespace central_migration {
 
 using testing::PostgresServer;
 
@@ -130,5 +130,4 @@ TEST(CentralMigration, ANewTableIsCurrent) {
 }
 
 }  // namespace central_migration
-}  // namespace
 }  // namespace quarn::records

@@ -9,6 +9,7 @@ export type NoArguments = Record<string, never>;
 
 /** The backend's commands. */
 export const Commands = {
+  acknowledgeRecordsNotices: "acknowledge_records_notices",
   findBoardRecords: "find_board_records",
   getAppConfigs: "get_app_configs",
   getAppVersion: "get_app_version",
@@ -35,6 +36,10 @@ export const Commands = {
 
 /** Each command's arguments and answer. */
 export interface CommandTypes {
+  acknowledge_records_notices: {
+    args: NoArguments;
+    answer: RecordsStatus;
+  };
   find_board_records: {
     args: { uid: string };
     answer: BoardRecords;
