@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/diagnostic_logger.h"
 #include "records/central_database.h"
 #include "records/record_time.h"
 
@@ -125,7 +126,7 @@ void RecordSender::run() {
       central_.reset();
       if (!unreachable_since_ms_) unreachable_since_ms_ = now_ms();
       last_error_ = uploaded.error();
-      std::fprintf(stderr, "records: central database unreachable: %s\n", uploaded.error().c_str());
+      log(LogLevel::Warn, "records", "central database unreachable: " + uploaded.error());
       publish("waiting", waiting ? *waiting : static_cast<std::int64_t>(batch->size()));
       if (!pause(backoff)) return;
       backoff = std::min(backoff * 2, options_.longest_backoff);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/paths.h"
 #include "records/record_columns.h"
 #include "records/record_time.h"

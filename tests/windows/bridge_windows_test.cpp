@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/paths.h"
 #include "windows_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/asset_catalog.h"
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/webview2/app_window_webview2.h"
 #include "host/webview2/application_icon_webview2.h"
 #include "host/webview2/environment_options_webview2.h"
@@ -43,7 +43,7 @@ WebView2Engine::~WebView2Engine() {
 Status WebView2Engine::start(EngineHost& core) {
   core_ = &core;
   origin_ = core.origin();
-  std::string language = stored_language();
+  const std::string& language = core.config().language;
   auto failed = [](std::string text) -> Status {
     report_start_failure(text);
     return fail(text);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/webview2/com_object.h"
 #include "platform/wide_text_windows.h"
 
