@@ -4,9 +4,10 @@
 option(QUARN_WERROR "Treat compiler warnings as errors" OFF)
 
 set(QUARN_WARNINGS
+  # -Wall brings -Wdelete-non-virtual-dtor, the fault itself; -Wnon-virtual-dtor is left
+  # out, as COM interfaces (WebView2) have no virtual destructor by design.
   -Wall -Wextra
   -Wpedantic             # extensions by accident: both compilers must accept the code
-  -Wnon-virtual-dtor     # deleting through a base pointer
   -Woverloaded-virtual   # an override that hides instead
   -Wformat=2             # printf-style calls with non-literal formats
   -Wimplicit-fallthrough # a switch case falling into the next unmarked
@@ -18,7 +19,7 @@ set(QUARN_WARNINGS
   # Aggregates here leave out members that have default initializers on purpose; gcc 12
   # warns about those too.
   -Wno-missing-field-initializers)
-set(QUARN_CXX_ONLY_WARNINGS -Wnon-virtual-dtor -Woverloaded-virtual -Wextra-semi)
+set(QUARN_CXX_ONLY_WARNINGS -Woverloaded-virtual -Wextra-semi)
 
 foreach(warning IN LISTS QUARN_WARNINGS)
   if(warning IN_LIST QUARN_CXX_ONLY_WARNINGS)

@@ -10,7 +10,7 @@ Command Command::answered_at_once(std::string name, Immediate body) {
 }
 
 Command Command::task(std::string name, Blocking body) {
-  return async_task(std::move(name), [body = std::move(body)](const Arguments& args, CommandContext ctx, Reply reply) {
+  return async_task(std::move(name), [body = std::move(body)](const Arguments& args, CommandContext ctx, const Reply& reply) {
     reply(body(args, ctx));
   });
 }

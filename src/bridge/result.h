@@ -31,7 +31,7 @@ class [[nodiscard]] Result {
   // Success from anything a T can be made of (a Result<Json> from a string, ...).
   template <typename U = T>
   requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Failure> &&
-           !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
+           !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)  // NOLINT(bugprone-forwarding-reference-overload): the constraint excludes Result
       : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 

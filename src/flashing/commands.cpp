@@ -10,7 +10,7 @@
 namespace quarn {
 
 void register_flashing_commands(Dispatcher& dispatcher) {
-  dispatcher.add(Command::async_task("run_quarn", [](const Arguments& args, CommandContext ctx, Reply reply) {
+  dispatcher.add(Command::async_task("run_quarn", [](const Arguments& args, const CommandContext& ctx, Reply reply) {
     auto tool_args = args.strings("args");
     if (!tool_args) return reply(fail(tool_args.error()));
     application_tool_runner().run(std::move(*tool_args), ctx.emitter, *ctx.pool, std::move(reply));

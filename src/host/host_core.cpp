@@ -121,7 +121,7 @@ void HostCore::page_message(WindowId window, std::string_view page_uri, std::str
     operations_.run(call);
   } else {
     auto& invoke = std::get<InvokeMessage>(message);
-    dispatch_invocation(window, std::move(invoke.cmd), std::move(invoke.args), std::move(reply));
+    dispatch_invocation(window, invoke.cmd, std::move(invoke.args), std::move(reply));
   }
 }
 
@@ -136,7 +136,8 @@ void HostCore::page_envelope(WindowId window, std::string_view page_uri, std::st
                std::make_unique<EnvelopeReply>(weak_from_this(), window, entry->document, envelope->id));
 }
 
-void HostCore::dispatch_invocation(WindowId window, std::string cmd, Json args, std::unique_ptr<PageReply> reply) {
+void HostCore::dispatch_invocation(WindowId window, const std::string& cmd, Json args,
+                                   std::unique_ptr<PageReply> reply) {
   std::uint64_t id = hold_reply(std::move(reply), window);
   std::weak_ptr<Outbox> outbox = outbox_;
   dispatcher_.dispatch(cmd, std::move(args), emitter_, [outbox, id](CommandResult result) {

@@ -81,7 +81,7 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
     bool envelope = false;  // answered in a delivery script, not through the engine
   };
 
-  void dispatch_invocation(WindowId window, std::string cmd, Json args, std::unique_ptr<PageReply> reply);
+  void dispatch_invocation(WindowId window, const std::string& cmd, Json args, std::unique_ptr<PageReply> reply);
   void drain_outbox();
   void queue_delivery(const OutgoingEvent& event);
   void queue_answer(OutgoingReply reply);
