@@ -44,7 +44,7 @@ Status WebView2Engine::start(EngineHost& core) {
   core_ = &core;
   origin_ = core.origin();
   const std::string& language = core.config().language;
-  auto failed = [](std::string text) -> Status {
+  auto failed = [](const std::string& text) -> Status {
     report_start_failure(text);
     return fail(text);
   };
@@ -229,11 +229,11 @@ void WebView2Engine::close(WindowId id) {
 // The core asks from a posted task, never inside a WebView2 event: the dialog's modal
 // loop may run here.
 void WebView2Engine::show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) {
-  run_open_dialog(frame(parent), options, std::move(done));
+  run_open_dialog(frame(parent), options, done);
 }
 
 void WebView2Engine::show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) {
-  run_save_dialog(frame(parent), options, std::move(done));
+  run_save_dialog(frame(parent), options, done);
 }
 
 HWND WebView2Engine::frame(WindowId id) const {
