@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/language.h"
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "platform/wide_text_windows.h"
 
 namespace quarn::host::webview2 {
@@ -43,6 +42,16 @@ std::string environment_failure_text(HRESULT result, std::string_view language) 
   return "The Microsoft Edge WebView2 Runtime could not start (error " + hex(result) + ").";
 }
 
+std::string runtime_update_text(std::string_view found, std::string_view needed, std::string_view language) {
+  if (chinese(language))
+    return "Quarn 需要更新 Microsoft Edge WebView2 Runtime：这台电脑上的版本是 " + std::string(found) + "，Quarn 需要 " +
+           std::string(needed) + " 或更高版本。请从 " + kRuntimeAddress +
+           " 下载并安装 Evergreen 版本的 WebView2 Runtime 以更新它，然后重新启动 Quarn。";
+  return "Quarn needs an update of the Microsoft Edge WebView2 Runtime: this computer has version " +
+         std::string(found) + ", Quarn needs " + std::string(needed) + " or later. Download the Evergreen WebView2 " +
+         "Runtime from " + kRuntimeAddress + ", install it to update and start Quarn again.";
+}
+
 std::string loader_failure_text(std::string_view cause, std::string_view language) {
   if (chinese(language)) return "Quarn 的安装不完整：" + std::string(cause) + "。请重新安装 Quarn。";
   return "Quarn's installation is incomplete: " + std::string(cause) + ". Install Quarn again.";
@@ -53,13 +62,6 @@ std::string data_folder_failure_text(const std::filesystem::path& folder, std::s
   std::string where = platform::to_utf8(folder.wstring());
   if (chinese(language)) return "Quarn 无法使用它的数据文件夹 " + where + "：" + std::string(cause);
   return "Quarn cannot use its data folder " + where + ": " + std::string(cause);
-}
-
-std::string stored_language() {
-  auto file = language_file_path();
-  if (!file) return "en";
-  auto language = load_language(*file);
-  return language ? *language : "en";
 }
 
 void report_start_failure(const std::string& text) {
