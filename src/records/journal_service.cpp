@@ -1,9 +1,9 @@
 // The run journal's side of the records service: a run's records from its start, closed
 // board by board as the runner relays the result lines, completed by the page.
-#include <cstdio>
 #include <sstream>
 
-#include "app/version.h"
+#include "base/diagnostic_logger.h"
+#include "base/version.h"
 #include "records/central_database.h"
 #include "records/record_time.h"
 #include "records/records_service.h"
@@ -83,15 +83,15 @@ Json flashed_before_answer(const Json& record, const char* source) {
 void RecordsService::interrupt_orphans(StationStore& store) {
   auto orphans = store.interrupt_orphans();
   if (!orphans) {
-    std::fprintf(stderr, "records: the interrupted runs could not be marked: %s\n", orphans.error().c_str());
+    log(LogLevel::Error, "records", "the interrupted runs could not be marked: " + orphans.error());
     return;
   }
   if (orphans->empty()) return;
-  std::fprintf(stderr, "records: %zu board record(s) of runs the station did not finish are now interrupted\n",
-               orphans->size());
+  log(LogLevel::Warn, "records",
+      std::to_string(orphans->size()) + " board record(s) of runs the station did not finish are now interrupted");
   if (interrupted_) {
     if (Status kept = interrupted_->add(*orphans); !kept) {
-      std::fprintf(stderr, "records: the interrupted runs' notice could not be kept: %s\n", kept.error().c_str());
+      log(LogLevel::Error, "records", "the interrupted runs' notice could not be kept: " + kept.error());
     }
   }
   if (sender_) sender_->wake();
@@ -227,8 +227,7 @@ void RecordsService::close_journal_boards(const std::string& run_id, const Json&
   }
   if (closing.empty()) return;
   if (Status closed = (*opened)->close_boards(run_id, closing); !closed) {
-    std::fprintf(stderr, "records: the boards of run %s could not be closed: %s\n", run_id.c_str(),
-                 closed.error().c_str());
+    log(LogLevel::Error, "records", "the boards of run " + run_id + " could not be closed: " + closed.error());
   }
 }
 
@@ -269,7 +268,7 @@ void RecordsService::close_journal_run(const std::string& run_id, int exit_code,
   if (Status closed =
           station_store.close_run(run_id, Json{{"exit_code", exit_code}, {"finished_at", iso_local(now_ms())}});
       !closed) {
-    std::fprintf(stderr, "records: run %s could not be closed: %s\n", run_id.c_str(), closed.error().c_str());
+    log(LogLevel::Error, "records", "run " + run_id + " could not be closed: " + closed.error());
   }
   // The page completes the run in a moment; the records go up with what it adds.
   const auto grace_over = std::chrono::steady_clock::now() + kPageGrace;

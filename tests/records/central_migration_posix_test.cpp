@@ -10,7 +10,7 @@
 
 namespace quarn::records {
 namespace {
-namespace central_migration {  // the suites are also built as one unit
+namespace central_migration {  // named too: the sanitizer builds compile the suites as one unit
 
 using testing::PostgresServer;
 

@@ -32,6 +32,7 @@ Json record(const std::string& id, const std::string& station = "s1") {
 
 std::vector<std::string> names(const std::string& prefix, int count) {
   std::vector<std::string> out;
+  out.reserve(count);
   for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
   return out;
 }
@@ -91,7 +92,13 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
          EXPECT_TRUE(sender.wait_until_up_to_date(std::chrono::seconds(30)));
          EXPECT_EQ(
              sender.status(),
-             (Json{{"state", "up_to_date"}, {"waiting", 0}, {"unreachable_since", nullptr}, {"last_error", nullptr}}));
+             (Json{{"state", "up_to_date"},
+                   {"cause", nullptr},
+                   {"waiting", 0},
+                   {"unreachable_since", nullptr},
+                   {"last_error", nullptr},
+                   {"rejected", 0},
+                   {"rejected_error", nullptr}}));
          return names("up", 9);
        }},
       {"server down, then up",

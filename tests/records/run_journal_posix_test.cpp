@@ -9,7 +9,7 @@
 
 namespace quarn::records {
 namespace {
-namespace run_journal {  // the suites are also built as one unit
+namespace run_journal {  // named too: the sanitizer builds compile the suites as one unit
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -57,8 +57,7 @@ TEST(RunJournal, ARunIsOpenedClosedBoardByBoardAndThenQueued) {
   EXPECT_EQ(board_of(**store, "r1", 2)["state"], "running");
   EXPECT_FALSE((*store)->open_run(run("r1"), boards("r1")).ok());  // one record per board per run
 
-  Json passed{
-      {"result", "success"}, {"uid", "UID-A"}, {"storage", "8 GB"}, {"finished_at", "2026-12-17T10:32:05.120+08:00"}};
+  Json passed{{"result", "success"}, {"uid", "UID-A"}, {"storage", "8 GB"}, {"finished_at", "2026-12-17T10:32:05.120+08:00"}};
   ASSERT_TRUE((*store)->close_board("r1", 1, passed).ok());
   ASSERT_TRUE((*store)->close_board("r1", 2, Json{{"result", "failed"}, {"last_error", "E17"}}).ok());
   EXPECT_FALSE((*store)->close_board("r1", 1, passed).ok());  // closed already

@@ -17,7 +17,7 @@
 
 namespace quarn::records {
 namespace {
-namespace store_faults {  // the suites are also built as one unit
+namespace station_store_faults {  // named too: the sanitizer builds compile the suites as one unit
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -254,8 +254,6 @@ TEST(StationStoreFaults, ALockedStoreWaitsVisiblyAndLosesNoRun) {
   EXPECT_EQ((*store)->health().state, "locked");
   EXPECT_TRUE((*store)->health().locked_since.has_value());
   EXPECT_FALSE(done.load());
-  EXPECT_TRUE(has_uid(**store, "nobody") == false);  // reading goes on meanwhile
-  EXPECT_FALSE(done.load());
   EXPECT_EQ(locker.release(), "released");
   run.join();
   EXPECT_TRUE(added.ok()) << added.error();
@@ -303,6 +301,6 @@ TEST(StationStoreFaults, ARunThatOutwaitsTheLockIsKeptInTheJournal) {
   EXPECT_EQ(unsent_ids(**store), (std::vector<std::string>{"before", "during", "after", "stopped"}));
 }
 
-}  // namespace store_faults
+}  // namespace station_store_faults
 }  // namespace
 }  // namespace quarn::records

@@ -12,6 +12,7 @@ export type NoArguments = Record<string, never>;
 /** The backend's commands. */
 export const Commands = {
   acknowledgeInterruptedRuns: "acknowledge_interrupted_runs",
+  acknowledgeRecordsNotices: "acknowledge_records_notices",
   findBoardRecords: "find_board_records",
   getAppConfigs: "get_app_configs",
   getAppVersion: "get_app_version",
@@ -45,6 +46,10 @@ export interface CommandTypes {
   acknowledge_interrupted_runs: {
     args: { run_ids: string[] };
     answer: null;
+  };
+  acknowledge_records_notices: {
+    args: NoArguments;
+    answer: RecordsStatus;
   };
   find_board_records: {
     args: { uid: string };
