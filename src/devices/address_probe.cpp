@@ -36,6 +36,7 @@ Result<AddressProbe::Answer> AddressProbe::probe(const std::vector<std::string>&
 
   std::vector<Result<bool>> results(distinct.size(), false);
   std::vector<std::thread> probes;
+  probes.reserve(distinct.size());
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     probes.emplace_back([this, &distinct, &results, i] {
       auto entry = entry_for(distinct[i]);

@@ -9,8 +9,8 @@ namespace quarn {
 void SerialPortWatching::start(std::shared_ptr<Emitter> emitter) {
   {
     std::lock_guard report(report_mutex_);
-    emitter_ = emitter;
-    if (reported_) emitter_->emit(kEvent, Json(last_));
+    emitter_ = std::move(emitter);
+    if (reported_ && emitter_) emitter_->emit(kEvent, Json(last_));
   }
   std::lock_guard lock(watch_mutex_);
   if (!watch_) {

@@ -51,6 +51,7 @@ TEST(AddressProbe, AtMostOneEchoPerAddressPerSecondAcrossQuestionsAndThreads) {
   AddressProbe probe(counting.echo());
   const auto began = std::chrono::steady_clock::now();
   std::vector<std::thread> pages;
+  pages.reserve(8);
   std::atomic<int> answered{0};
   for (int i = 0; i < 8; ++i) {
     pages.emplace_back([&] {
