@@ -54,6 +54,19 @@ async function countdownSeconds() {
   return m ? Number(m[1]) : null;
 }
 
+/** Whether the count-down's line shows whole: one line, nothing cut, above the buttons. */
+async function countdownLayout() {
+  return app.driver.executeScript(`
+    const line = document.querySelector('[data-testid="hands-free-countdown"]');
+    const text = line.querySelector('.ant-alert-message').getBoundingClientRect();
+    const stop = line.querySelector('[data-testid="hands-free-stop"]').getBoundingClientRect();
+    const buttons = document.querySelector('.burn-bottom-bar').getBoundingClientRect();
+    return {
+      fits: line.scrollWidth <= line.clientWidth && text.right <= stop.left + 0.5 && line.getBoundingClientRect().bottom <= buttons.top + 0.5,
+      oneLine: text.height < 30,
+    };`);
+}
+
 async function runCount() {
   return (await app.invoke('list_recent_runs', { limit: 20 })).length;
 }
@@ -92,7 +105,8 @@ test('hands-free: the boards plugged in start the run by themselves, once', asyn
   await openProgress(app, 2, 'en');
   await app.switchToLabel('main');
 
-  await ui.click(app, await app.driver.findElement(By.css('[data-testid="hands-free-switch"]')));
+  const toggle = await app.driver.findElement(By.css('[data-testid="hands-free-switch"]'));
+  await ui.click(app, await toggle.findElement(By.xpath('ancestor::label[1]')));
   await waitSlots(['empty', 'empty']);
   assert.equal(await textOf(app, 'hands-free-status'), 'Hands-free: waiting for every board to be connected.');
 
@@ -100,6 +114,7 @@ test('hands-free: the boards plugged in start the run by themselves, once', asyn
   plug(PORTS);
   await waitSlots(['ready', 'ready']);
   await waitFor(async () => (await countdownSeconds()) !== null, 5000, 'the count-down');
+  assert.deepEqual(await countdownLayout(), { fits: true, oneLine: true }, 'the count-down whole at 800 x 600');
   await sleep(1200);
   plug([PORTS[0]]);
   await waitSlots(['ready', 'empty']);

@@ -282,8 +282,8 @@ export default function BurnPage() {
           ]}
         />
       </Form>
+      <HandsFreeCountdown view={handsFree} />
       <div className="burn-bottom-bar">
-        <HandsFreeCountdown view={handsFree} />
         <Space>
           <Button data-testid="reset-button" onClick={onReset}>
             {t("burn.resetConfig")}

@@ -1,7 +1,7 @@
 // Hands-free mode's controls on the burn page: the setting and its settle time (with the
 // note for links it cannot follow), and the count-down with its Stop.
 
-import { Alert, Button, Col, Form, InputNumber, Row, Switch, Typography } from "antd";
+import { Alert, Button, Checkbox, Col, Form, InputNumber, Row, Typography } from "antd";
 import { useTranslation } from "react-i18next";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import { type HandsFreeSettings, SETTLE_SECONDS_MAX, SETTLE_SECONDS_MIN } from "./handsFreeSettings";
@@ -22,10 +22,10 @@ export function HandsFreeSettingsRow({ settings, supported, onChange }: HandsFre
           <Form.Item
             label={<FormLabelWithHelp label={t("handsFree.enable")} helpText={t("handsFree.enableHelp")} />}
           >
-            <Switch
+            <Checkbox
               data-testid="hands-free-switch"
               checked={settings.enabled}
-              onChange={(enabled) => onChange({ ...settings, enabled })}
+              onChange={(e) => onChange({ ...settings, enabled: e.target.checked })}
             />
           </Form.Item>
         </Col>
@@ -53,26 +53,41 @@ export function HandsFreeSettingsRow({ settings, supported, onChange }: HandsFre
   );
 }
 
-/** The count-down, or the note that the operator cancelled it; nothing otherwise. */
+/**
+ * The count-down with its Stop, or what hands-free mode waits for; nothing while a run is
+ * under way or the mode is off. A line of its own above the bottom bar, so the whole text
+ * shows at the window's smallest size.
+ */
 export function HandsFreeCountdown({ view }: { view: HandsFreeView }) {
   const { t } = useTranslation();
   if (!view.active) return null;
   if (view.countdownMs !== null) {
     return (
-      <div className="burn-hands-free" data-testid="hands-free-countdown">
-        <Typography.Text strong>
-          {t("handsFree.countdown", { seconds: (Math.ceil(view.countdownMs / 100) / 10).toFixed(1) })}
-        </Typography.Text>
-        <Button danger size="small" data-testid="hands-free-stop" onClick={view.cancel}>
-          {t("handsFree.stop")}
-        </Button>
-      </div>
+      <Alert
+        className="burn-hands-free"
+        data-testid="hands-free-countdown"
+        type="warning"
+        showIcon
+        message={
+          <Typography.Text strong>
+            {t("handsFree.countdown", { seconds: (Math.ceil(view.countdownMs / 100) / 10).toFixed(1) })}
+          </Typography.Text>
+        }
+        action={
+          <Button danger size="small" data-testid="hands-free-stop" onClick={view.cancel}>
+            {t("handsFree.stop")}
+          </Button>
+        }
+      />
     );
   }
   if (view.slots?.includes("flashing")) return null;
   return (
-    <div className="burn-hands-free" data-testid="hands-free-status">
-      <Typography.Text type="secondary">{t(view.held ? "handsFree.held" : "handsFree.waiting")}</Typography.Text>
-    </div>
+    <Alert
+      className="burn-hands-free"
+      data-testid="hands-free-status"
+      type="info"
+      message={t(view.held ? "handsFree.held" : "handsFree.waiting")}
+    />
   );
 }
