@@ -28,9 +28,8 @@ const std::vector<std::string> kArgs = {"-p", "K2",          "-l", "serial",   "
                                         "",   "--batch_num", "3",  "--serial", "COM3,COM4,COM5"};
 
 std::string result_line(int board, const std::string& uid, const char* status) {
-  return "[Burn thread-" + std::to_string(board) + "][10:00:0" + std::to_string(board) +
-         "] [INFO] task.py:88 Board-" + std::to_string(board) + " [UID: " + uid +
-         "] [Storage: 8 GB] Status: " + status;
+  return "[Burn thread-" + std::to_string(board) + "][10:00:0" + std::to_string(board) + "] [INFO] task.py:88 Board-" +
+         std::to_string(board) + " [UID: " + uid + "] [Storage: 8 GB] Status: " + status;
 }
 
 // The context an interface sends: three boards on rows 2, 4 and 5.
@@ -225,7 +224,8 @@ TEST(RunJournal, AStoreThatCannotBeWrittenRefusesTheRunBeforeTheToolStarts) {
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().rfind("The run was not started: its records cannot be written (", 0), 0u) << answer.error();
   EXPECT_FALSE(fs::exists(dir.path() / "started"));
-  EXPECT_TRUE(recorder.texts().empty());
+  // The progress window's log says so too; no line of a tool.
+  EXPECT_EQ(recorder.texts(), std::vector<std::string>{answer.error()});
 }
 
 TEST(RunJournal, AnApplicationKilledMidRunLeavesItsUnfinishedBoardsInterrupted) {

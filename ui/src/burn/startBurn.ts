@@ -109,6 +109,9 @@ export function contextForRows(given: RunContext, rows: readonly number[]): RunC
  * for the run and told its arguments and id (for its report and records), then the tool
  * with the run's context (the backend's journal records the run from its start).
  */
+/** The backend's refusal of a run whose records cannot be written: shown, not only logged. */
+const REFUSED = "The run was not started:";
+
 async function runTool(run: RunRecord, window: LogWindowRequest, context: RunContext): Promise<void> {
   await openLogWindow(window);
   await emitTo(LOG_WINDOW, Internal.events.runArgs, { args: run.args, run_id: context.run_id }).catch((e) =>
@@ -116,7 +119,11 @@ async function runTool(run: RunRecord, window: LogWindowRequest, context: RunCon
   );
   rememberRun(run);
   lastContext = context;
-  await invoke(Commands.runQuarn, { args: run.args, run: context });
+  await invoke(Commands.runQuarn, { args: run.args, run: context }).catch((e: unknown) => {
+    const message = e instanceof Error ? e.message : String(e);
+    if (message.startsWith(REFUSED)) toast.error(message, 10000);
+    throw e;
+  });
 }
 
 /** The context of a new run of `batchNum` boards, for `startBurn`. */
