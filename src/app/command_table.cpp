@@ -13,7 +13,9 @@
 namespace quarn {
 
 ApplicationServices::ApplicationServices(std::shared_ptr<Emitter> events)
-    : records(records::application_places, image_identities, std::move(events)) {}
+    : records(records::application_places, image_identities, std::move(events)) {
+  tool_runner.set_journal(&run_journal);
+}
 
 void register_all_commands(Dispatcher& dispatcher, ApplicationServices& services) {
   dispatcher.add(at_once<std::string>("get_app_version", [] { return CommandResult::success(kAppVersion); }));

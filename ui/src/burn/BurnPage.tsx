@@ -14,7 +14,8 @@ import { dialogOptionsFor, entriesFromDialog } from "./imageField";
 import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
 import { isRetrying, watchRetrying } from "./retry";
-import { startBurn } from "./startBurn";
+import { InterruptedRunsNotice } from "./InterruptedRunsNotice";
+import { newBurnContext, startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
 import { useImageIdentity } from "./useImageIdentity";
@@ -104,16 +105,22 @@ export default function BurnPage() {
   const startingRef = useRef(false);
   const onStart = useCallback(() => {
     if (startingRef.current || isRetrying()) return;
-    void startBurn({
-      settings: getSettings(),
-      usb3Supported: lists.usb3Supported,
-      locale: i18n.language,
-      title: t("burn.burningProgress"),
-      setStarting: (on) => {
-        startingRef.current = on;
-        setStarting(on);
+    const settings = getSettings();
+    // The run's context: who started it, and what the records say of it besides its arguments.
+    const run = newBurnContext(settings.batchNum);
+    void startBurn(
+      {
+        settings,
+        usb3Supported: lists.usb3Supported,
+        locale: i18n.language,
+        title: t("burn.burningProgress"),
+        setStarting: (on) => {
+          startingRef.current = on;
+          setStarting(on);
+        },
       },
-    });
+      run,
+    );
   }, [getSettings, lists.usb3Supported, i18n.language, t]);
 
   const onReset = () => {
@@ -222,6 +229,7 @@ export default function BurnPage() {
 
   return (
     <div className="burn-page">
+      <InterruptedRunsNotice />
       <Form layout="vertical" component="div" className="burn-form" data-popup-area>
         <Collapse
           className="burn-panels"

@@ -2,8 +2,10 @@ import { Commands } from "../host/commands";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeHost } from "../host/fakeHost";
 import logger from "../shell/logger";
+import toast from "../shell/toast";
 import { createBoardConfig, createDefaultSettings } from "./settings";
-import { logWindowUrl, startBurn } from "./startBurn";
+import type { RunContext } from "./runContext";
+import { logWindowUrl, newBurnContext, startBurn } from "./startBurn";
 
 function settings(patch = {}) {
   return { ...createDefaultSettings(), imgFiles: [{ path: "/img/k2" }], ...patch };
@@ -18,7 +20,7 @@ function start(s = settings(), readyTimeoutMs = 2000) {
     title: "烧录进度",
     setStarting: (on) => starting.push(on),
     readyTimeoutMs,
-  });
+  }, newBurnContext(s.batchNum));
   return { done, starting };
 }
 
@@ -60,7 +62,10 @@ describe("startBurn", () => {
     ]);
     expect(fakeHost.emitted[0].payload).toEqual({ batchNum: "2", locale: "zh-CN" });
     // The window learns the run's arguments for its report.
-    expect(fakeHost.emitted[1].payload).toEqual({ args: fakeHost.invoked[0].args.args });
+    const run = fakeHost.invoked[0].args.run as RunContext;
+    expect(run).toMatchObject({ retry_of: null, started_by: "operator", boards: [{ board: 1 }, { board: 2 }] });
+    expect(run.run_id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(fakeHost.emitted[1].payload).toEqual({ args: fakeHost.invoked[0].args.args, run_id: run.run_id });
     expect(fakeHost.invoked[0].args.args).toEqual(expect.arrayContaining(["--batch_num", "2"]));
     expect(starting).toEqual([true, false]);
   });
@@ -134,6 +139,18 @@ describe("startBurn", () => {
     expect(errors).toHaveLength(1);
     expect(errors[0][0]).toBe("刷机失败:");
     expect(starting).toEqual([true, false]);
+  });
+
+  it("a run refused because its records cannot be written is shown, not only logged", async () => {
+    fakeHost.windows.add("burn_logs");
+    const refusal = "The run was not started: its records cannot be written (disk I/O error)";
+    fakeHost.commands.run_quarn = async () => {
+      throw new Error(refusal);
+    };
+    const shown = vi.spyOn(toast, "error");
+    await start().done;
+    expect(shown).toHaveBeenCalledWith(refusal, 10000);
+    expect(errors).toHaveLength(1);
   });
 
   it("duplicate ports show the notification and touch no window and no tool", async () => {

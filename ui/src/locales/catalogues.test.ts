@@ -27,9 +27,10 @@ describe("catalogues", () => {
     // 125 + 129 keys, plus drivers.installSuccess in both, plus the 20 of the run summary,
     // watchdog, retry, saved log and report in both, plus the 54 of the board records
     // (history page, records settings and state, image identity) in both, plus the 11 of
-    // the records' causes, refused records and the station store's notices in both.
-    expect(enKeys.size).toBe(211);
-    expect(zhKeys.size).toBe(215);
+    // the records' causes, refused records and the station store's notices in both, plus
+    // the 3 of the interrupted runs' notice in both.
+    expect(enKeys.size).toBe(214);
+    expect(zhKeys.size).toBe(218);
   });
 
   it("hold no empty text", () => {
