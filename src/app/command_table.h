@@ -4,6 +4,7 @@
 
 #include "flashing/tool_runner.h"
 #include "records/image_identity.h"
+#include "records/recipe_service.h"
 #include "records/records_service.h"
 
 namespace quarn {
@@ -20,6 +21,7 @@ struct ApplicationServices {
   ToolRunner tool_runner;
   records::ImageIdentities image_identities;
   records::RecordsService records;
+  records::RecipeService recipes;
 };
 
 // Declares every backend command and event; the application, the headless driver and the

@@ -11,11 +11,15 @@
 
 namespace quarn {
 
-void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner) {
+void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunGate gate) {
   dispatcher.declare_event(event<std::string>(events::kBurnLogs));
 
   dispatcher.add(async_task<std::string>(
-      "run_quarn", args(texts("args")), [&runner](CommandContext ctx, Reply reply, std::vector<std::string> tool_args) {
+      "run_quarn", args(texts("args")),
+      [&runner, gate = std::move(gate)](CommandContext ctx, Reply reply, std::vector<std::string> tool_args) {
+        if (gate) {
+          if (Status allowed = gate(tool_args); !allowed) return reply(fail(allowed.error()));
+        }
         runner.run(std::move(tool_args), std::move(ctx.emitter), *ctx.pool, std::move(reply));
       }));
   dispatcher.add(task<std::string>("stop_quarn", [](CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));

@@ -4,6 +4,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"
 #include "records/image_identity.h"
+#include "records/recipe_commands.h"
 #include "records/records_service.h"
 
 namespace quarn {
@@ -22,7 +23,7 @@ using RecordsStatusJson = Shape<"RecordsStatus", "records/api">;
 }  // namespace
 
 void register_records_commands(Dispatcher& dispatcher, records::RecordsService& service,
-                               records::ImageIdentities& identities) {
+                               records::ImageIdentities& identities, records::RecipeService& recipes) {
   dispatcher.declare_event(event<ImageIdentityJson>(events::kImageIdentity));
   dispatcher.declare_event(event<RecordsStatusJson>(events::kRecordsStatus));
 
@@ -49,6 +50,7 @@ void register_records_commands(Dispatcher& dispatcher, records::RecordsService& 
                           return service.test_connection(connection, password);
                         }));
   dispatcher.add(task<RecordsStatusJson>("get_records_status", [&service] { return service.get_status(); }));
+  register_recipe_commands(dispatcher, recipes);
 }
 
 }  // namespace quarn

@@ -2,6 +2,7 @@
 // After a change to a command or an event: cmake --build build/linux --target commands-ts
 
 import type { ReportRow } from "../progress/report";
+import type { GuardProgress, GuardVerdict, PublishedRecipe, Recipe, RecipeDifference, RecipeEntry, RecipePolicy, RecipeSettings, RecipeSummary, StationMode, UnlockVerdict } from "../recipes/api";
 import type { BoardRecords, ImageIdentity, RecentRun, RecordedRun, RecordsSettings, RecordsStatus, RunToRecord } from "../records/api";
 
 /** A command that takes no arguments. */
@@ -9,32 +10,69 @@ export type NoArguments = Record<string, never>;
 
 /** The backend's commands. */
 export const Commands = {
+  checkRecipeGuard: "check_recipe_guard",
+  compareRecipes: "compare_recipes",
+  deleteRecipe: "delete_recipe",
+  exportRecipe: "export_recipe",
+  fetchPublishedRecipe: "fetch_published_recipe",
   findBoardRecords: "find_board_records",
   getAppConfigs: "get_app_configs",
   getAppVersion: "get_app_version",
   getImageIdentity: "get_image_identity",
+  getRecipe: "get_recipe",
   getRecordsSettings: "get_records_settings",
   getRecordsStatus: "get_records_status",
+  getStationMode: "get_station_mode",
   getStoragePartitions: "get_storage_partitions",
+  importRecipe: "import_recipe",
   installDriver: "install_driver",
+  listPublishedRecipes: "list_published_recipes",
   listRecentRuns: "list_recent_runs",
+  listRecipes: "list_recipes",
   listSerialPorts: "list_serial_ports",
   loadLanguage: "load_language",
+  lockStation: "lock_station",
+  makeLineKey: "make_line_key",
   openLogDirectory: "open_log_directory",
+  publishRecipe: "publish_recipe",
   recordBurnRun: "record_burn_run",
   runQuarn: "run_quarn",
   saveLanguage: "save_language",
+  saveRecipe: "save_recipe",
   saveRecordsSettings: "save_records_settings",
   saveTextFile: "save_text_file",
   scanDrivers: "scan_drivers",
+  setLinePublicKey: "set_line_public_key",
+  signRecipe: "sign_recipe",
   stopQuarn: "stop_quarn",
   testRecordsConnection: "test_records_connection",
   uninstallDriver: "uninstall_driver",
+  unlockStation: "unlock_station",
   writeBurnReport: "write_burn_report",
 } as const;
 
 /** Each command's arguments and answer. */
 export interface CommandTypes {
+  check_recipe_guard: {
+    args: NoArguments;
+    answer: GuardVerdict;
+  };
+  compare_recipes: {
+    args: { name: string; version?: number; otherName: string; otherVersion?: number };
+    answer: RecipeDifference[];
+  };
+  delete_recipe: {
+    args: { name: string; version?: number };
+    answer: null;
+  };
+  export_recipe: {
+    args: { name: string; version?: number; path: string };
+    answer: null;
+  };
+  fetch_published_recipe: {
+    args: { name: string; version?: number };
+    answer: RecipeSummary;
+  };
   find_board_records: {
     args: { uid: string };
     answer: BoardRecords;
@@ -51,6 +89,10 @@ export interface CommandTypes {
     args: { dirPath: string };
     answer: ImageIdentity;
   };
+  get_recipe: {
+    args: { name: string; version?: number };
+    answer: Recipe;
+  };
   get_records_settings: {
     args: NoArguments;
     answer: RecordsSettings;
@@ -59,17 +101,33 @@ export interface CommandTypes {
     args: NoArguments;
     answer: RecordsStatus;
   };
+  get_station_mode: {
+    args: NoArguments;
+    answer: StationMode;
+  };
   get_storage_partitions: {
     args: { dirPath: string };
     answer: string[];
+  };
+  import_recipe: {
+    args: { path: string };
+    answer: RecipeSummary;
   };
   install_driver: {
     args: { driverName: string };
     answer: string;
   };
+  list_published_recipes: {
+    args: NoArguments;
+    answer: PublishedRecipe[];
+  };
   list_recent_runs: {
     args: { limit?: number };
     answer: RecentRun[];
+  };
+  list_recipes: {
+    args: NoArguments;
+    answer: RecipeEntry[];
   };
   list_serial_ports: {
     args: NoArguments;
@@ -79,8 +137,20 @@ export interface CommandTypes {
     args: NoArguments;
     answer: string;
   };
+  lock_station: {
+    args: { name: string; version?: number; password?: string | null };
+    answer: StationMode;
+  };
+  make_line_key: {
+    args: { keyFile: string };
+    answer: string;
+  };
   open_log_directory: {
     args: NoArguments;
+    answer: null;
+  };
+  publish_recipe: {
+    args: { name: string; version?: number };
     answer: null;
   };
   record_burn_run: {
@@ -95,6 +165,10 @@ export interface CommandTypes {
     args: { lang: string };
     answer: null;
   };
+  save_recipe: {
+    args: { settings: RecipeSettings; name: string; author: string; policy: RecipePolicy };
+    answer: Recipe;
+  };
   save_records_settings: {
     args: { station: string; connection: string; password?: string | null };
     answer: null;
@@ -106,6 +180,14 @@ export interface CommandTypes {
   scan_drivers: {
     args: NoArguments;
     answer: Record<string, string>;
+  };
+  set_line_public_key: {
+    args: { key: string };
+    answer: StationMode;
+  };
+  sign_recipe: {
+    args: { name: string; version?: number; keyFile: string };
+    answer: RecipeSummary;
   };
   stop_quarn: {
     args: NoArguments;
@@ -119,6 +201,10 @@ export interface CommandTypes {
     args: { driverName: string };
     answer: string;
   };
+  unlock_station: {
+    args: { password: string };
+    answer: UnlockVerdict;
+  };
   write_burn_report: {
     args: { rows: ReportRow[] };
     answer: string;
@@ -131,6 +217,7 @@ export const Events = {
   burnLogs: "burn_logs",
   imageIdentity: "image_identity",
   recordsStatus: "records_status",
+  recipeGuard: "recipe_guard",
 } as const;
 
 /** Each event's payload. */
@@ -139,4 +226,5 @@ export interface EventPayloads {
   burn_logs: string;
   image_identity: ImageIdentity;
   records_status: RecordsStatus;
+  recipe_guard: GuardProgress;
 }
