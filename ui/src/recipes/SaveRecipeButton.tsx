@@ -59,8 +59,9 @@ export default function SaveRecipeButton({ getSettings }: { getSettings(): BurnS
       <Button data-testid="save-recipe" onClick={() => setOpen(true)}>
         {t("recipes.saveAs")}
       </Button>
+      {open && (
       <Modal
-        open={open}
+        open
         title={t("recipes.saveAs")}
         okText={t("recipes.save")}
         cancelText={t("common.cancel")}
@@ -81,6 +82,7 @@ export default function SaveRecipeButton({ getSettings }: { getSettings(): BurnS
         </Form>
         {saving && <Progress percent={progress} size="small" status="active" />}
       </Modal>
+      )}
     </>
   );
 }
