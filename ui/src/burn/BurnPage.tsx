@@ -251,8 +251,8 @@ export default function BurnPage() {
 
   return (
     <div className="burn-page">
+      <OperatorBanner view={view} />
       <Form layout="vertical" component="div" className="burn-form" data-popup-area disabled={locked}>
-        <OperatorBanner view={view} />
         <Collapse
           className="burn-panels"
           activeKey={settings.activeConfigPanels}

@@ -44,6 +44,7 @@ describe("the burn page of a locked station", () => {
     expect(screen.queryByTestId("reset-button")).toBeNull();
     expect(screen.queryByTestId("save-recipe")).toBeNull();
     expect(screen.getByTestId("start-button")).toBeEnabled();
+    expect(screen.getByTestId("leave-operator")).toBeEnabled();
   });
 
   it("keeps the ports fixed when the recipe does not allow changes", async () => {
