@@ -91,7 +91,13 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
          EXPECT_TRUE(sender.wait_until_up_to_date(std::chrono::seconds(30)));
          EXPECT_EQ(
              sender.status(),
-             (Json{{"state", "up_to_date"}, {"waiting", 0}, {"unreachable_since", nullptr}, {"last_error", nullptr}}));
+             (Json{{"state", "up_to_date"},
+                   {"cause", nullptr},
+                   {"waiting", 0},
+                   {"unreachable_since", nullptr},
+                   {"last_error", nullptr},
+                   {"rejected", 0},
+                   {"rejected_error", nullptr}}));
          return names("up", 9);
        }},
       {"server down, then up",
@@ -211,8 +217,10 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
              },
              nullptr, quick_options());
          EXPECT_TRUE(eventually([&] { return *(*store)->unsent_count() == 0; }));
-         // What was sent stays on the server; the new store's records follow.
+         // What was sent stays on the server; the unsent ones come from the journal beside
+         // the store, then the new store's own.
          std::vector<std::string> ids = names("sent", 4);
+         for (const std::string& id : names("queued", 2)) ids.push_back(id);
          ids.push_back("fresh0");
          return ids;
        }},

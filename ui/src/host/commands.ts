@@ -10,6 +10,7 @@ export type NoArguments = Record<string, never>;
 
 /** The backend's commands. */
 export const Commands = {
+  acknowledgeRecordsNotices: "acknowledge_records_notices",
   checkRecipeGuard: "check_recipe_guard",
   compareRecipes: "compare_recipes",
   deleteRecipe: "delete_recipe",
@@ -53,6 +54,10 @@ export const Commands = {
 
 /** Each command's arguments and answer. */
 export interface CommandTypes {
+  acknowledge_records_notices: {
+    args: NoArguments;
+    answer: RecordsStatus;
+  };
   check_recipe_guard: {
     args: NoArguments;
     answer: GuardVerdict;

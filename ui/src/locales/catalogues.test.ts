@@ -26,10 +26,11 @@ describe("catalogues", () => {
     expect(onlyEn).toEqual([]);
     // 125 + 129 keys, plus drivers.installSuccess in both, plus the 20 of the run summary,
     // watchdog, retry, saved log and report in both, plus the 54 of the board records
-    // (history page, records settings and state, image identity) in both, plus the 75 of
-    // the recipes (page, operator mode, guard at Start, line key) in both.
-    expect(enKeys.size).toBe(275);
-    expect(zhKeys.size).toBe(279);
+    // (history page, records settings and state, image identity) in both, plus the 11 of
+    // the records' causes, refused records and the station store's notices in both, plus
+    // the 75 of the recipes (page, operator mode, guard at Start, line key) in both.
+    expect(enKeys.size).toBe(286);
+    expect(zhKeys.size).toBe(290);
   });
 
   it("hold no empty text", () => {
