@@ -86,12 +86,13 @@ function exited(child) {
 }
 
 /** Runs argv under bench-measure; resolves its figures. */
-async function measured(command, args, { input, stdoutFile } = {}) {
+async function measured(command, args, { input, stdoutFile, env } = {}) {
   const dir = tempDir('measure');
   const result = path.join(dir, 'result.json');
   const out = stdoutFile ? fs.openSync(stdoutFile, 'w') : 'ignore';
   const child = spawn(path.join(BIN, 'bench-measure'), [result, command, ...args], {
     stdio: [input === undefined ? 'ignore' : 'pipe', out, 'ignore'],
+    env: env ? { ...process.env, ...env } : process.env,
   });
   if (typeof out === 'number') fs.closeSync(out);
   if (input !== undefined) child.stdin.end(input);
@@ -146,7 +147,12 @@ async function relayRow() {
       for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
         const output = path.join(stage, 'driver.out');
         const request = JSON.stringify({ id: 1, cmd: 'run_quarn', args: { args: ['--lines', String(lines)] } });
-        const figures = await measured(path.join(stage, 'bridge-driver'), [], { input: `${request}\n`, stdoutFile: output });
+        // Each run is journaled in a station store: the stage's, never the user's.
+        const figures = await measured(path.join(stage, 'bridge-driver'), [], {
+          input: `${request}\n`,
+          stdoutFile: output,
+          env: { XDG_DATA_HOME: path.join(stage, 'data') },
+        });
         const check = await checkRelayOutput(output, lines);
         fs.rmSync(output, { force: true });
         if (check.exit === -1) {

@@ -38,7 +38,9 @@ Result<std::set<std::string>> installed_products() {
 
 ApplicationServices::ApplicationServices(std::shared_ptr<Emitter> events)
     : records(records::application_places, image_identities, std::move(events)),
-      recipes(records::application_recipe_places, installed_products) {}
+      recipes(records::application_recipe_places, installed_products) {
+  tool_runner.set_journal(&run_journal);
+}
 
 void register_all_commands(Dispatcher& dispatcher, ApplicationServices& services) {
   dispatcher.add(at_once<std::string>("get_app_version", [] { return CommandResult::success(kAppVersion); }));
@@ -46,8 +48,8 @@ void register_all_commands(Dispatcher& dispatcher, ApplicationServices& services
   // batch, the interface language and, for a retry, the rows to run again.
   dispatcher.declare_event(
       event<Shape<"{ batchNum?: unknown; locale?: unknown; retry?: unknown }">>(events::kRefreshStatus));
-  register_flashing_commands(dispatcher, services.tool_runner, [&services](const std::vector<std::string>& tool_args) {
-    return services.recipes.check_run(tool_args);
+  register_flashing_commands(dispatcher, services.tool_runner, [&services](const std::vector<std::string>& tool_args, Json& run) {
+    return services.recipes.check_run(tool_args, run);
   });
   register_config_commands(dispatcher);
   register_image_commands(dispatcher);

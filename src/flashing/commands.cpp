@@ -15,12 +15,12 @@ void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunG
   dispatcher.declare_event(event<std::string>(events::kBurnLogs));
 
   dispatcher.add(async_task<std::string>(
-      "run_quarn", args(texts("args")),
-      [&runner, gate = std::move(gate)](CommandContext ctx, Reply reply, std::vector<std::string> tool_args) {
+      "run_quarn", args(texts("args"), optional_json<Shape<"RunContext", "burn/runContext">>("run")),
+      [&runner, gate = std::move(gate)](CommandContext ctx, Reply reply, std::vector<std::string> tool_args, Json run) {
         if (gate) {
-          if (Status allowed = gate(tool_args); !allowed) return reply(fail(allowed.error()));
+          if (Status allowed = gate(tool_args, run); !allowed) return reply(fail(allowed.error()));
         }
-        runner.run(std::move(tool_args), std::move(ctx.emitter), *ctx.pool, std::move(reply));
+        runner.run(std::move(tool_args), std::move(run), std::move(ctx.emitter), *ctx.pool, std::move(reply));
       }));
   dispatcher.add(task<std::string>("stop_quarn", [](CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));
   dispatcher.add(task<std::nullptr_t>("open_log_directory", [] { return open_log_directory(); }));

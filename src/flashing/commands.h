@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/json.h"
 #include "bridge/result.h"
 
 namespace quarn {
@@ -11,8 +12,9 @@ namespace quarn {
 class Dispatcher;
 class ToolRunner;
 
-// Asked before every start of the tool with its arguments; a failure refuses the run.
-using RunGate = std::function<Status(const std::vector<std::string>& tool_args)>;
+// Asked before every start of the tool with its arguments and the run's context (which it
+// may complete with what only the backend knows); a failure refuses the run.
+using RunGate = std::function<Status(const std::vector<std::string>& tool_args, Json& run)>;
 
 // The flashing commands; `run_quarn` starts the tool through `runner` once `gate` allows it.
 void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunGate gate = {});

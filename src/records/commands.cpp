@@ -4,6 +4,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"
 #include "records/image_identity.h"
+#include "records/journal_commands.h"
 #include "records/recipe_commands.h"
 #include "records/records_service.h"
 
@@ -52,6 +53,7 @@ void register_records_commands(Dispatcher& dispatcher, records::RecordsService& 
   dispatcher.add(task<RecordsStatusJson>("get_records_status", [&service] { return service.get_status(); }));
   dispatcher.add(task<RecordsStatusJson>("acknowledge_records_notices",
                                          [&service] { return service.acknowledge_store_notices(std::nullopt); }));
+  register_journal_commands(dispatcher, service);
   register_recipe_commands(dispatcher, recipes);
 }
 

@@ -376,11 +376,17 @@ CommandResult RecipeService::check_start(const std::shared_ptr<Emitter>& emitter
   return verdict;
 }
 
-Status RecipeService::check_run(const std::vector<std::string>& tool_args) {
+Status RecipeService::check_run(const std::vector<std::string>& tool_args, Json& run) {
   auto p = parts();
   if (!p) return fail("run refused: " + p.error());
   const Json state = (*p)->lock->state(now_ms());
-  if (state["mode"] != "operator") return {};
+  if (state["mode"] != "operator") {
+    if (run.is_object()) {
+      run["mode"] = "engineer";
+      run["recipe"] = nullptr;
+    }
+    return {};
+  }
   auto refuse = [](const std::string& why) {
     std::cerr << "[recipes] run refused in operator mode: " << why << std::endl;
     return fail("run refused in operator mode: " + why);
@@ -402,6 +408,10 @@ Status RecipeService::check_run(const std::vector<std::string>& tool_args) {
   }
   const Json verdict = guard(**p, *recipe, nullptr);
   if (!verdict["allowed"].get<bool>()) return refuse(mismatch_text(verdict["mismatches"]));
+  if (run.is_object()) {
+    run["mode"] = "operator";
+    run["recipe"] = recipe_summary(*recipe);
+  }
   return {};
 }
 

@@ -71,8 +71,9 @@ class RecipeService {
   // digest}}; in engineer mode always allowed.
   CommandResult check_start(const std::shared_ptr<Emitter>& emitter);
   // run_quarn's own check: in operator mode the tool's arguments must name the recipe's
-  // settings and the guard must pass for its image folder now. Never trusts the page.
-  Status check_run(const std::vector<std::string>& tool_args);
+  // settings and the guard must pass for its image folder now. Never trusts the page: the
+  // run's context (an object, when given) gets the mode and recipe from here.
+  Status check_run(const std::vector<std::string>& tool_args, Json& run);
 
  private:
   struct Parts {

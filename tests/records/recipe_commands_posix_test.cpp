@@ -52,6 +52,12 @@ TEST(RecipeCommands, ALockedStationRunsOnlyTheRecipesUnchangedImageAndSettings) 
   RecipeStage s;
   const std::string swap = "printf 'last month' > " + (s.stage.path() / "image/boot.img").string();
   const std::string restore = "printf 'boot bytes' > " + (s.stage.path() / "image/boot.img").string();
+  const Json lying_page = {{"run_id", "11111111-2222-4333-8444-555555555555"}, {"retry_of", nullptr},
+                           {"started_by", "operator"}, {"mode", "engineer"}, {"recipe", nullptr},
+                           {"work_order", ""}, {"boards", Json::array({{{"board", 1}, {"serial", ""}, {"rework", false}}})}};
+  const std::string store = (s.stage.path() / "data/com.tavexa.quarn.gui/station_records.sqlite").string();
+  const std::string query = "SELECT DISTINCT mode, recipe_name, recipe_version, recipe_digest FROM records";
+  const std::string found = (s.stage.path() / "records.txt").string();
   DriverOutput out = s.stage.run(
       {
           {0, {save(1, s.settings())}},
@@ -62,9 +68,10 @@ TEST(RecipeCommands, ALockedStationRunsOnlyTheRecipesUnchangedImageAndSettings) 
           {0, {request(6, "check_recipe_guard")}, 5, swap},
           {0, {request(7, "run_quarn", {{"args", s.args()}})}, 6},
           {0, {request(8, "check_recipe_guard")}, 7, restore},
-          {0, {request(9, "run_quarn", {{"args", s.args()}})}, 8},
+          // A page that says it runs in engineer mode: the records say what the station is.
+          {0, {request(9, "run_quarn", {{"args", s.args()}, {"run", lying_page}})}, 8},
           {0, {request(10, "unlock_station", {{"password", "wrong"}})}, 9},
-          {0.5, {request(11, "get_station_mode")}, 10},
+          {0.5, {request(11, "get_station_mode")}, 10, "sleep 1; sqlite3 " + store + " \"" + query + "\" > " + found + " 2>&1"},
       },
       s.environment());
   ASSERT_EQ(out.exit_code, 0) << out.errors;
@@ -100,6 +107,7 @@ TEST(RecipeCommands, ALockedStationRunsOnlyTheRecipesUnchangedImageAndSettings) 
   EXPECT_EQ(out.answer(10)["ok"]["result"], "wrong");
   EXPECT_EQ(out.answer(10)["ok"]["tries_left"], 4);
   EXPECT_EQ(out.answer(11)["ok"]["mode"], "operator");
+  EXPECT_EQ(read_file(found), "operator|K2 line|2|" + recipe["digest"].get<std::string>() + "\n");
 }
 
 TEST(RecipeCommands, TheLockOutlivesARestartAndTheRightPasswordLeavesIt) {

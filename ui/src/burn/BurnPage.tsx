@@ -6,10 +6,10 @@ import logger from "../shell/logger";
 import { openDialog } from "../host";
 import GuardStatus from "../recipes/GuardStatus";
 import OperatorBanner from "../recipes/OperatorBanner";
-import { operatorView, settingsUnderRecipe, sameSettings } from "../recipes/operatorView";
+import { operatorView, runModeOf, sameSettings, settingsUnderRecipe } from "../recipes/operatorView";
 import SaveRecipeButton from "../recipes/SaveRecipeButton";
 import { useGuardState } from "../recipes/startGuard";
-import { useStationMode } from "../recipes/stationMode";
+import { stationModeSnapshot, useStationMode } from "../recipes/stationMode";
 import AdvancedPanel from "./AdvancedPanel";
 import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAccordion";
 import type { BurnPageApi } from "./extension";
@@ -20,7 +20,8 @@ import { dialogOptionsFor, entriesFromDialog } from "./imageField";
 import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
 import { isRetrying, watchRetrying } from "./retry";
-import { startBurn } from "./startBurn";
+import { InterruptedRunsNotice } from "./InterruptedRunsNotice";
+import { newBurnContext, startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
 import { useImageIdentity } from "./useImageIdentity";
@@ -131,16 +132,22 @@ export default function BurnPage() {
   const startingRef = useRef(false);
   const onStart = useCallback(() => {
     if (startingRef.current || isRetrying()) return;
-    void startBurn({
-      settings: getSettings(),
-      usb3Supported: lists.usb3Supported,
-      locale: i18n.language,
-      title: t("burn.burningProgress"),
-      setStarting: (on) => {
-        startingRef.current = on;
-        setStarting(on);
+    const settings = getSettings();
+    // The run's context: who started it, and what the records say of it besides its arguments.
+    const run = { ...newBurnContext(settings.batchNum), ...runModeOf(operatorView(stationModeSnapshot())) };
+    void startBurn(
+      {
+        settings,
+        usb3Supported: lists.usb3Supported,
+        locale: i18n.language,
+        title: t("burn.burningProgress"),
+        setStarting: (on) => {
+          startingRef.current = on;
+          setStarting(on);
+        },
       },
-    });
+      run,
+    );
   }, [getSettings, lists.usb3Supported, i18n.language, t]);
 
   const onReset = () => {
@@ -251,6 +258,7 @@ export default function BurnPage() {
 
   return (
     <div className="burn-page">
+      <InterruptedRunsNotice />
       <OperatorBanner view={view} />
       <Form layout="vertical" component="div" className="burn-form" data-popup-area disabled={locked}>
         <Collapse

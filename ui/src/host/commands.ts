@@ -1,6 +1,8 @@
 // Written by tools/command-export from the backend's command table; do not edit.
 // After a change to a command or an event: cmake --build build/linux --target commands-ts
 
+import type { InterruptedRun } from "../burn/interruptedRuns";
+import type { RunContext } from "../burn/runContext";
 import type { ReportRow } from "../progress/report";
 import type { GuardProgress, GuardVerdict, PublishedRecipe, Recipe, RecipeDifference, RecipeEntry, RecipePolicy, RecipeSettings, RecipeSummary, StationMode, UnlockVerdict } from "../recipes/api";
 import type { BoardRecords, ImageIdentity, RecentRun, RecordedRun, RecordsSettings, RecordsStatus, RunToRecord } from "../records/api";
@@ -10,6 +12,7 @@ export type NoArguments = Record<string, never>;
 
 /** The backend's commands. */
 export const Commands = {
+  acknowledgeInterruptedRuns: "acknowledge_interrupted_runs",
   acknowledgeRecordsNotices: "acknowledge_records_notices",
   checkRecipeGuard: "check_recipe_guard",
   compareRecipes: "compare_recipes",
@@ -20,6 +23,7 @@ export const Commands = {
   getAppConfigs: "get_app_configs",
   getAppVersion: "get_app_version",
   getImageIdentity: "get_image_identity",
+  getInterruptedRuns: "get_interrupted_runs",
   getRecipe: "get_recipe",
   getRecordsSettings: "get_records_settings",
   getRecordsStatus: "get_records_status",
@@ -54,6 +58,10 @@ export const Commands = {
 
 /** Each command's arguments and answer. */
 export interface CommandTypes {
+  acknowledge_interrupted_runs: {
+    args: { run_ids: string[] };
+    answer: null;
+  };
   acknowledge_records_notices: {
     args: NoArguments;
     answer: RecordsStatus;
@@ -93,6 +101,10 @@ export interface CommandTypes {
   get_image_identity: {
     args: { dirPath: string };
     answer: ImageIdentity;
+  };
+  get_interrupted_runs: {
+    args: NoArguments;
+    answer: InterruptedRun[];
   };
   get_recipe: {
     args: { name: string; version?: number };
@@ -163,7 +175,7 @@ export interface CommandTypes {
     answer: RecordedRun;
   };
   run_quarn: {
-    args: { args: string[] };
+    args: { args: string[]; run?: RunContext | null };
     answer: string;
   };
   save_language: {
