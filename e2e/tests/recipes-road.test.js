@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { By } = require('selenium-webdriver');
+const { execFileSync } = require('node:child_process');
 const { startApp, removeProfile, waitFor } = require('../lib/harness');
 const ui = require('./partitions-ui');
 const { textOf, typeInto, waitText } = require('./page-actions');
@@ -57,6 +58,12 @@ async function clickId(id) {
   }
 }
 
+/** Types into a field once it is drawn (a dialog's fields come a moment after its button). */
+async function typeId(id, text) {
+  await waitFor(async () => (await app.driver.findElements(By.css(`[data-testid="${id}"]`))).length > 0, 10000, id);
+  await typeInto(app, id, text);
+}
+
 async function pressStart() {
   const start = await app.driver.findElement(By.css('[data-testid="start-button"]'));
   await waitFor(() => start.isEnabled(), 20000, 'Start Burn to be enabled');
@@ -68,8 +75,8 @@ test('an engineer saves the burn page as a recipe and locks the station to it', 
   await waitText(app, 'Start Burn', 30000);
   await ui.pasteImageText(app, images);
   await clickId('save-recipe');
-  await typeInto(app, 'recipe-name', 'K2 line 7');
-  await typeInto(app, 'recipe-author', 'Li Wei');
+  await typeId('recipe-name', 'K2 line 7');
+  await typeId('recipe-author', 'Li Wei');
   await clickId('save-recipe-ok');
   const saved = await waitFor(async () => {
     const list = await app.invoke('list_recipes');
@@ -80,8 +87,8 @@ test('an engineer saves the burn page as a recipe and locks the station to it', 
 
   await ui.navigate(app, 'recipes');
   await clickId('recipe-lock');
-  await typeInto(app, 'lock-password', PASSWORD);
-  await typeInto(app, 'lock-password-again', PASSWORD);
+  await typeId('lock-password', PASSWORD);
+  await typeId('lock-password-again', PASSWORD);
   await clickId('lock-ok');
 
   await waitFor(exists.bind(null, '[data-testid="operator-banner"]'), 15000, 'the operator banner');
@@ -121,7 +128,15 @@ test('one swapped file in the image folder: Start is refused naming it, nothing 
   fs.writeFileSync(boot, original);
 });
 
-test('restored, the run goes', async () => {
+/** What the station store's records say of the mode and recipe, one line per kind. */
+function storedRecipeColumns() {
+  const store = path.join(profile.data, 'com.tavexa.quarn.gui', 'station_records.sqlite');
+  return execFileSync('sqlite3', [store, 'SELECT DISTINCT mode, recipe_name, recipe_version, recipe_digest FROM records'], {
+    encoding: 'utf8',
+  });
+}
+
+test('restored, the run goes and its records carry the recipe', async () => {
   await openProgress(app, 1, 'en');
   await app.switchToLabel('main');
   await pressStart();
@@ -129,12 +144,14 @@ test('restored, the run goes', async () => {
   await waitSummary(app, /1 succeeded/);
   await app.switchToLabel('main');
   assert.equal(await exists('[data-testid="guard-refused"]'), false);
+  const recipe = (await app.invoke('get_station_mode')).recipe;
+  assert.equal(storedRecipeColumns(), `operator|K2 line 7|1|${recipe.digest}\n`);
 });
 
 test('a wrong password keeps the station locked', async () => {
   await app.switchToLabel('main');
   await clickId('leave-operator');
-  await typeInto(app, 'unlock-password', 'not the password');
+  await typeId('unlock-password', 'not the password');
   await clickId('unlock-ok');
   await waitFor(exists.bind(null, '[data-testid="unlock-message"]'), 10000, 'the wrong password message');
   assert.match(await textOf(app, 'unlock-message'), /Wrong password\. 4 tries left/);
@@ -150,7 +167,7 @@ test('after a restart the station is still locked; the right password opens it',
   assert.equal(await productDisabled(), true);
 
   await clickId('leave-operator');
-  await typeInto(app, 'unlock-password', PASSWORD);
+  await typeId('unlock-password', PASSWORD);
   await clickId('unlock-ok');
   await waitFor(async () => (await navKeys()).includes('settings'), 10000, 'the settings page back');
   assert.equal(await productDisabled(), false);
