@@ -259,7 +259,10 @@ CommandResult RecipeService::sign(const std::string& name, int version, const st
   // The same name, version and digest: the signed file replaces the unsigned one.
   if (Status removed = (*p)->library->remove(name, version); !removed) return fail(removed.error());
   auto added = (*p)->library->add(*signed_recipe);
-  if (!added) return fail(added.error());
+  if (!added) {
+    (void)(*p)->library->add(*recipe);  // the unsigned one stays rather than none
+    return fail(added.error());
+  }
   return recipe_summary(*added);
 }
 

@@ -183,6 +183,51 @@ TEST(RecipeCommands, ImportRefusesWhatIsNotAUsableRecipeAndChangesNothing) {
   EXPECT_EQ(out.answer(12)["ok"].size(), 2u);
 }
 
+TEST(RecipeCommands, WithTheLinesKeyOnlyASignedRecipeLocksTheStation) {
+  RecipeStage s;
+  const std::string key_file = (s.stage.path() / "line.key").string();
+  DriverOutput out = s.stage.run(
+      {
+          {0, {save(1, s.settings(), "unsigned"), request(2, "make_line_key", {{"keyFile", key_file}})}},
+          {0, {save(3, s.settings(), "signed")}, 2},
+          {0, {request(4, "sign_recipe", {{"name", "signed"}, {"version", 1}, {"keyFile", key_file}})}, 3},
+          {0, {request(5, "set_line_public_key", {{"key", "not a key"}})}, 4},
+          {0, {request(6, "list_recipes")}, 5},
+      },
+      s.environment());
+  ASSERT_EQ(out.exit_code, 0) << out.errors;
+  const std::string public_key = out.answer(2)["ok"];
+  ASSERT_EQ(public_key.size(), 64u);
+  EXPECT_EQ(testing::read_file(key_file).find(public_key) != std::string::npos, true);
+  EXPECT_TRUE(out.answer(5).contains("error"));
+  const Json listed = out.answer(6)["ok"];
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["name"], "signed");
+  EXPECT_EQ(listed[0]["signed"], true);
+  EXPECT_EQ(listed[1]["signed"], false);
+
+  DriverOutput locked = s.stage.run(
+      {
+          {0, {request(1, "set_line_public_key", {{"key", public_key}})}},
+          {0, {request(2, "lock_station", {{"name", "unsigned"}, {"version", 1}, {"password", "pw"}})}, 1},
+          {0, {request(3, "lock_station", {{"name", "signed"}, {"version", 1}, {"password", "pw"}})}, 2},
+          {0, {request(4, "check_recipe_guard")}, 3},
+      },
+      s.environment());
+  ASSERT_EQ(locked.exit_code, 0) << locked.errors;
+  EXPECT_EQ(locked.answer(1)["ok"]["line_public_key"]["value"], public_key);
+  EXPECT_EQ(locked.answer(2)["error"], "the recipe is not signed");
+  EXPECT_EQ(locked.answer(3)["ok"]["mode"], "operator");
+  EXPECT_EQ(locked.answer(4)["ok"]["allowed"], true) << locked.answer(4).dump();
+
+  // Another key given by the system: the locked recipe no longer passes at Start.
+  DriverOutput other = s.stage.run({{0, {request(1, "check_recipe_guard")}}},
+                                   s.environment({"QUARN_LINE_PUBLIC_KEY=" + std::string(64, 'a')}));
+  ASSERT_EQ(other.exit_code, 0) << other.errors;
+  EXPECT_EQ(other.answer(1)["ok"]["allowed"], false);
+  EXPECT_EQ(other.answer(1)["ok"]["mismatches"][0]["what"], "recipe");
+}
+
 TEST(RecipeCommands, ARecipeOfAProductTheStationLacksIsRefused) {
   RecipeStage s;
   DriverOutput out = s.stage.run(
