@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "bridge/declare.h"
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"

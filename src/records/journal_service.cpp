@@ -1,9 +1,9 @@
 // The run journal's side of the records service: a run's records from its start, closed
 // board by board as the runner relays the result lines, completed by the page.
-#include <cstdio>
 #include <sstream>
 
-#include "app/version.h"
+#include "base/diagnostic_logger.h"
+#include "base/version.h"
 #include "records/central_database.h"
 #include "records/record_time.h"
 #include "records/records_service.h"
@@ -17,6 +17,9 @@ namespace {
 constexpr int kCentralLookupSeconds = 2;
 // Runs this process remembers for the pages that complete them.
 constexpr std::size_t kRememberedRuns = 64;
+// How long a run's records wait for its page after the tool's end before they are
+// uploaded without what the page knows.
+constexpr auto kPageGrace = std::chrono::seconds(30);
 
 std::string text_of(const Json& object, const char* key) {
   const auto found = object.find(key);
@@ -80,15 +83,15 @@ Json flashed_before_answer(const Json& record, const char* source) {
 void RecordsService::interrupt_orphans(StationStore& store) {
   auto orphans = store.interrupt_orphans();
   if (!orphans) {
-    std::fprintf(stderr, "records: the interrupted runs could not be marked: %s\n", orphans.error().c_str());
+    log(LogLevel::Error, "records", "the interrupted runs could not be marked: " + orphans.error());
     return;
   }
   if (orphans->empty()) return;
-  std::fprintf(stderr, "records: %zu board record(s) of runs the station did not finish are now interrupted\n",
-               orphans->size());
+  log(LogLevel::Warn, "records",
+      std::to_string(orphans->size()) + " board record(s) of runs the station did not finish are now interrupted");
   if (interrupted_) {
     if (Status kept = interrupted_->add(*orphans); !kept) {
-      std::fprintf(stderr, "records: the interrupted runs' notice could not be kept: %s\n", kept.error().c_str());
+      log(LogLevel::Error, "records", "the interrupted runs' notice could not be kept: " + kept.error());
     }
   }
   if (sender_) sender_->wake();
@@ -176,7 +179,11 @@ Result<std::string> RecordsService::open_journal_run(const std::vector<std::stri
                      {"succeeded", 0},
                      {"failed", 0},
                      {"unfinished", rows.size()}};
-  if (Status written = station_store.open_run(summary, records); !written) return fail(written.error());
+  station_store.hold_run(run_id, std::chrono::steady_clock::now() + std::chrono::hours(24 * 365));
+  if (Status written = station_store.open_run(summary, records); !written) {
+    station_store.release_run(run_id);
+    return fail(written.error());
+  }
 
   std::lock_guard lock(journal_mutex_);
   journal_runs_[run_id] = JournalRun{args, rows, image_dir, false};
@@ -220,8 +227,7 @@ void RecordsService::close_journal_boards(const std::string& run_id, const Json&
   }
   if (closing.empty()) return;
   if (Status closed = (*opened)->close_boards(run_id, closing); !closed) {
-    std::fprintf(stderr, "records: the boards of run %s could not be closed: %s\n", run_id.c_str(),
-                 closed.error().c_str());
+    log(LogLevel::Error, "records", "the boards of run " + run_id + " could not be closed: " + closed.error());
   }
 }
 
@@ -262,9 +268,12 @@ void RecordsService::close_journal_run(const std::string& run_id, int exit_code,
   if (Status closed =
           station_store.close_run(run_id, Json{{"exit_code", exit_code}, {"finished_at", iso_local(now_ms())}});
       !closed) {
-    std::fprintf(stderr, "records: run %s could not be closed: %s\n", run_id.c_str(), closed.error().c_str());
+    log(LogLevel::Error, "records", "run " + run_id + " could not be closed: " + closed.error());
   }
-  if (RecordSender* sending = sender()) sending->wake();
+  // The page completes the run in a moment; the records go up with what it adds.
+  const auto grace_over = std::chrono::steady_clock::now() + kPageGrace;
+  station_store.hold_run(run_id, grace_over);
+  page_grace_over_.at(grace_over + std::chrono::milliseconds(10));
 }
 
 std::optional<std::string> RecordsService::journaled_run(const Json& run, const std::vector<std::string>& args) {
@@ -358,6 +367,7 @@ CommandResult RecordsService::complete_journal_run(const std::string& run_id, co
     std::lock_guard lock(journal_mutex_);
     if (auto found = journal_runs_.find(run_id); found != journal_runs_.end()) found->second.completed = true;
   }
+  station_store.release_run(run_id);
   if (sending) sending->wake();
   return Json{{"run_id", run_id}, {"records", std::move(answers)}};
 }

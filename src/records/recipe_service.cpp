@@ -3,8 +3,8 @@
 #include <chrono>
 #include <iostream>
 
-#include "app/app_identity.h"
-#include "app/version.h"
+#include "base/app_identity.h"
+#include "base/version.h"
 #include "platform/credential_store.h"
 #include "platform/odbc.h"
 #include "platform/paths.h"

@@ -12,6 +12,7 @@
 #include "bridge/json.h"
 #include "records/image_identity.h"
 #include "records/interrupted_runs.h"
+#include "records/later_wake.h"
 #include "records/record_sender.h"
 #include "records/station_store.h"
 
@@ -99,6 +100,10 @@ class RecordsService {
   std::mutex emitter_mutex_;  // apart: events go out from the sender's and the store's threads
   std::shared_ptr<Emitter> emitter_;
   StationStore* health_source_ = nullptr;
+  // Wakes the sender when a run's wait for its page is over. Last: its thread ends first.
+  LaterWake page_grace_over_{[this] {
+    if (RecordSender* sending = sender()) sending->wake();
+  }};
 };
 
 // The application's places: the store in the user's data folder, the settings beside

@@ -21,7 +21,7 @@
 #include <csignal>
 #endif
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/paths.h"
 #include "records/record_columns.h"
 #include "records/record_time.h"
@@ -1019,14 +1019,34 @@ void StationStore::flush_pending() {
       lock, "store the waiting records", nullptr, [] { return Status(); }, false);
 }
 
+void StationStore::hold_run(const std::string& run_id, std::chrono::steady_clock::time_point until) {
+  std::lock_guard lock(held_mutex_);
+  held_[run_id] = until;
+}
+
+void StationStore::release_run(const std::string& run_id) {
+  std::lock_guard lock(held_mutex_);
+  held_.erase(run_id);
+}
+
 Result<std::vector<QueuedRecord>> StationStore::unsent(int limit) {
   flush_pending();
+  std::vector<std::string> held;
+  {
+    std::lock_guard lock(held_mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(held_, [&](const auto& entry) { return entry.second <= now; });
+    for (const auto& entry : held_) held.push_back(entry.first);
+  }
   std::lock_guard lock(mutex_);
-  Statement select(db_,
-                   "SELECT seq, " + column_list() +
-                       " FROM records WHERE sent = 0 AND (state IS NULL OR state <> 'running') ORDER BY seq LIMIT ?");
+  Statement select(db_, "SELECT seq, " + column_list() +
+                            " FROM records WHERE sent = 0 AND (state IS NULL OR state <> 'running')" +
+                            (held.empty() ? std::string() : " AND run_id NOT IN (" + placeholders(held.size()) + ")") +
+                            " ORDER BY seq LIMIT ?");
   if (!select.ok()) return fail(select.error());
-  select.bind(1, limit);
+  int at = 1;
+  for (const std::string& run_id : held) select.bind(at++, run_id);
+  select.bind(at, limit);
   std::vector<QueuedRecord> queued;
   int rc;
   while ((rc = select.step()) == SQLITE_ROW) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,6 +123,10 @@ class StationStore {
   // Writes `fields` (record columns except the ids and the state) into the records of
   // boards of a run, whatever their state: what only the page knew of a journaled run.
   Status complete_boards(const std::string& run_id, const std::vector<std::pair<std::int64_t, Json>>& boards);
+  // Keeps a run's records out of `unsent` until `until` (this process only): the page's
+  // completion of a journaled run reaches the central database with the records.
+  void hold_run(const std::string& run_id, std::chrono::steady_clock::time_point until);
+  void release_run(const std::string& run_id);
   // The records of a run, by board.
   Result<std::vector<Json>> run_records(const std::string& run_id);
   // Closes the run: boards still running become `unfinished` (result `unfinished`), each
@@ -171,6 +176,9 @@ class StationStore {
   std::atomic<std::int64_t> pending_ = 0;
   std::mutex write_mutex_;    // one write at a time, held while it waits for a lock
   mutable std::mutex mutex_;  // the connection and the journal, held by each try
+
+  std::mutex held_mutex_;
+  std::map<std::string, std::chrono::steady_clock::time_point> held_;  // run id: until
 
   mutable std::mutex health_mutex_;
   StoreHealth health_;
