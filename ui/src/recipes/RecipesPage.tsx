@@ -32,6 +32,8 @@ export function exportFileName(name: string, version: number): string {
 
 type Key = { name: string; version: number };
 const keyOf = (r: Key) => `${r.version}\u0000${r.name}`;
+// What a command is given of a listed recipe: its name and version, nothing else.
+const only = (r: Key): Key => ({ name: r.name, version: r.version });
 
 export default function RecipesPage() {
   const { t } = useTranslation();
@@ -74,12 +76,12 @@ export default function RecipesPage() {
     }
   };
 
-  const open = (r: Key) => act(async () => setOpened(await invoke(Commands.getRecipe, r)));
+  const open = (r: Key) => act(async () => setOpened(await invoke(Commands.getRecipe, only(r))));
   const exportOne = (r: Key) =>
     act(async () => {
       const path = await saveDialog({ suggestedName: exportFileName(r.name, r.version), filters: RECIPE_FILES });
       if (path === null) return;
-      await invoke(Commands.exportRecipe, { ...r, path });
+      await invoke(Commands.exportRecipe, { ...only(r), path });
       toast.success(t("recipes.exported", { path }));
     });
   const importOne = () =>
@@ -98,19 +100,19 @@ export default function RecipesPage() {
       cancelText: t("common.cancel"),
       onOk: () =>
         act(async () => {
-          await invoke(Commands.deleteRecipe, r);
+          await invoke(Commands.deleteRecipe, only(r));
           setSelected((s) => s.filter((k) => k !== keyOf(r)));
           await reload();
         }),
     });
   const publish = (r: Key) =>
-    act(() => invoke(Commands.publishRecipe, r), t("recipes.published", { name: r.name, version: r.version }));
+    act(() => invoke(Commands.publishRecipe, only(r)), t("recipes.published", { name: r.name, version: r.version }));
   const sign = (r: Key) =>
     act(async () => {
       const chosen = await openDialog({ filters: KEY_FILES });
       const keyFile = Array.isArray(chosen) ? chosen[0] : chosen;
       if (!keyFile) return;
-      await invoke(Commands.signRecipe, { ...r, keyFile });
+      await invoke(Commands.signRecipe, { ...only(r), keyFile });
       toast.success(t("recipes.signedDone", { name: r.name, version: r.version }));
       await reload();
     });
@@ -132,7 +134,7 @@ export default function RecipesPage() {
   const lock = () =>
     act(async () => {
       if (!locking) return;
-      await invoke(Commands.lockStation, { ...locking, ...(password !== "" ? { password } : {}) });
+      await invoke(Commands.lockStation, { ...only(locking), ...(password !== "" ? { password } : {}) });
       setLocking(null);
       setPassword("");
       setConfirm("");
@@ -141,7 +143,7 @@ export default function RecipesPage() {
   const listPublished = () => act(async () => setPublished(await invoke(Commands.listPublishedRecipes)));
   const choose = (r: Key) =>
     act(async () => {
-      await invoke(Commands.fetchPublishedRecipe, r);
+      await invoke(Commands.fetchPublishedRecipe, only(r));
       await reload();
     }, t("recipes.chosen", { name: r.name, version: r.version }));
   const saveLineKey = () =>
