@@ -6,6 +6,7 @@
 #include "devices/device_services.h"
 #include "flashing/tool_runner.h"
 #include "records/image_identity.h"
+#include "records/recipe_service.h"
 #include "records/records_service.h"
 
 namespace quarn {
@@ -22,6 +23,7 @@ struct ApplicationServices {
   ToolRunner tool_runner;
   records::ImageIdentities image_identities;
   records::RecordsService records;
+  records::RecipeService recipes;
   // Every run's records from its start.
   RecordsRunJournal run_journal{records};
   DeviceServices devices;

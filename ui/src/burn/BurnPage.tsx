@@ -1,9 +1,15 @@
-import { Button, Col, Collapse, Form, InputNumber, Row, Select, Space } from "antd";
+import { Button, Col, Collapse, ConfigProvider, Form, InputNumber, Row, Select, Space } from "antd";
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import logger from "../shell/logger";
 import { openDialog } from "../host";
+import GuardStatus from "../recipes/GuardStatus";
+import OperatorBanner from "../recipes/OperatorBanner";
+import { operatorView, runModeOf, sameSettings, settingsUnderRecipe } from "../recipes/operatorView";
+import SaveRecipeButton from "../recipes/SaveRecipeButton";
+import { useGuardState } from "../recipes/startGuard";
+import { stationModeSnapshot, useStationMode } from "../recipes/stationMode";
 import AdvancedPanel from "./AdvancedPanel";
 import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAccordion";
 import type { BurnPageApi } from "./extension";
@@ -51,7 +57,13 @@ export default function BurnPage() {
   const { t, i18n } = useTranslation();
   const { appConfigs, getProduct } = useAppConfig();
   const burn = useBurnModel(getProduct);
-  const { model, update, applyConfigs, resetToDefaults, getSettings, setExtension } = burn;
+  const { model, update, applyConfigs, resetToDefaults, replaceSettings, getSettings, setExtension } = burn;
+  // A locked station shows its recipe's settings, read-only but for the boards' slots when
+  // the recipe allows; until the mode is known nothing is editable.
+  const view = operatorView(useStationMode());
+  const locked = view.kind !== "engineer";
+  const slotsLocked = view.kind !== "engineer" && !(view.kind === "operator" && view.portsEditable);
+  const checking = useGuardState().state === "checking";
   const { settings, lists } = model;
   const { scannedPorts, scanning, scanPorts } = useSerialPorts();
   const [starting, setStarting] = useState(false);
@@ -76,6 +88,21 @@ export default function BurnPage() {
   }, [appConfigs, applyConfigs]);
 
   useEffect(markFirstDrawn, []);
+
+  // The recipe's settings replace the page's once per recipe and configuration: the rules
+  // may still revise the record, and run_quarn refuses whatever differs from the recipe.
+  const appliedRecipe = useRef("");
+  useEffect(() => {
+    if (view.kind !== "operator") {
+      appliedRecipe.current = "";
+      return;
+    }
+    const key = `${view.recipe.digest}:${appConfigs ? "configured" : ""}`;
+    if (appliedRecipe.current === key) return;
+    appliedRecipe.current = key;
+    const wanted = settingsUnderRecipe(getSettings(), view.recipe);
+    if (!sameSettings(wanted, getSettings())) replaceSettings(wanted);
+  }, [view, appConfigs, getSettings, replaceSettings]);
 
   useEffect(() => {
     void scanPorts();
@@ -111,7 +138,11 @@ export default function BurnPage() {
     if (startingRef.current || isRetrying()) return Promise.resolve();
     const settings = getSettings();
     // The run's context: who started it, and what the records say of it besides its arguments.
-    const run = { ...newBurnContext(settings.batchNum), started_by: startedBy };
+    const run = {
+      ...newBurnContext(settings.batchNum),
+      ...runModeOf(operatorView(stationModeSnapshot())),
+      started_by: startedBy,
+    };
     return startBurn(
       {
         settings,
@@ -238,23 +269,26 @@ export default function BurnPage() {
           saveHandsFreeSettings(next);
         }}
       />
-      <BoardAccordion
-        slotStates={handsFree.slots}
-        boards={settings.boardConfigs}
-        linkType={settings.linkType}
-        scannedPorts={scannedPorts}
-        scanning={scanning}
-        onScan={() => void scanPorts()}
-        onChange={onBoardChange}
-        placeholders={placeholders}
-      />
+      <ConfigProvider componentDisabled={slotsLocked}>
+        <BoardAccordion
+          slotStates={handsFree.slots}
+          boards={settings.boardConfigs}
+          linkType={settings.linkType}
+          scannedPorts={scannedPorts}
+          scanning={scanning}
+          onScan={() => void scanPorts()}
+          onChange={onBoardChange}
+          placeholders={placeholders}
+        />
+      </ConfigProvider>
     </>
   );
 
   return (
     <div className="burn-page">
       <InterruptedRunsNotice />
-      <Form layout="vertical" component="div" className="burn-form" data-popup-area>
+      <OperatorBanner view={view} />
+      <Form layout="vertical" component="div" className="burn-form" data-popup-area disabled={locked}>
         <Collapse
           className="burn-panels"
           activeKey={settings.activeConfigPanels}
@@ -284,17 +318,26 @@ export default function BurnPage() {
       </Form>
       <HandsFreeCountdown view={handsFree} />
       <div className="burn-bottom-bar">
+        <GuardStatus />
         <Space>
-          <Button data-testid="reset-button" onClick={onReset}>
-            {t("burn.resetConfig")}
-          </Button>
+          {!locked && (
+            <Button data-testid="reset-button" onClick={onReset}>
+              {t("burn.resetConfig")}
+            </Button>
+          )}
+          {!locked && <SaveRecipeButton getSettings={getSettings} />}
           <Button
             data-testid="start-button"
             type="primary"
-            disabled={!canStartBurn(settings.imgFiles, starting || retrying, browsing)}
+            loading={checking}
+            disabled={
+              view.kind === "loading" ||
+              view.kind === "broken" ||
+              !canStartBurn(settings.imgFiles, starting || retrying, browsing)
+            }
             onClick={onStart}
           >
-            {t("burn.start")}
+            {checking ? t("recipes.guard.checkingShort") : t("burn.start")}
           </Button>
         </Space>
       </div>

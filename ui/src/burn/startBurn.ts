@@ -3,6 +3,7 @@
 import { createWindow, emitTo, getWindow, invoke, listen } from "../host";
 import { Commands } from "../host/commands";
 import { Contract, Internal } from "../host/protocol";
+import { passStartGuard } from "../recipes/startGuard";
 import logger from "../shell/logger";
 import toast from "../shell/toast";
 import { buildBurnArgs } from "./args";
@@ -113,6 +114,8 @@ export function contextForRows(given: RunContext, rows: readonly number[]): RunC
 const REFUSED = "The run was not started:";
 
 async function runTool(run: RunRecord, window: LogWindowRequest, context: RunContext): Promise<void> {
+  // A locked station checks its recipe first, retries too: a refusal starts nothing.
+  await passStartGuard();
   await openLogWindow(window);
   await emitTo(LOG_WINDOW, Internal.events.runArgs, { args: run.args, run_id: context.run_id }).catch((e) =>
     logger.error("Failed to tell the progress window the arguments:", e),

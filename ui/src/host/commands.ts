@@ -4,6 +4,7 @@
 import type { InterruptedRun } from "../burn/interruptedRuns";
 import type { RunContext } from "../burn/runContext";
 import type { ReportRow } from "../progress/report";
+import type { GuardProgress, GuardVerdict, PublishedRecipe, Recipe, RecipeDifference, RecipeEntry, RecipePolicy, RecipeSettings, RecipeSummary, StationMode, UnlockVerdict } from "../recipes/api";
 import type { BoardRecords, ImageIdentity, RecentRun, RecordedRun, RecordsSettings, RecordsStatus, RunToRecord } from "../records/api";
 
 /** A command that takes no arguments. */
@@ -13,31 +14,45 @@ export type NoArguments = Record<string, never>;
 export const Commands = {
   acknowledgeInterruptedRuns: "acknowledge_interrupted_runs",
   acknowledgeRecordsNotices: "acknowledge_records_notices",
+  checkRecipeGuard: "check_recipe_guard",
+  compareRecipes: "compare_recipes",
+  deleteRecipe: "delete_recipe",
+  exportRecipe: "export_recipe",
+  fetchPublishedRecipe: "fetch_published_recipe",
   findBoardRecords: "find_board_records",
   getAppConfigs: "get_app_configs",
   getAppVersion: "get_app_version",
   getImageIdentity: "get_image_identity",
   getInterruptedRuns: "get_interrupted_runs",
+  getRecipe: "get_recipe",
   getRecordsSettings: "get_records_settings",
   getRecordsStatus: "get_records_status",
+  getStationMode: "get_station_mode",
   getStoragePartitions: "get_storage_partitions",
+  importRecipe: "import_recipe",
   installDriver: "install_driver",
+  listPublishedRecipes: "list_published_recipes",
   listRecentRuns: "list_recent_runs",
+  listRecipes: "list_recipes",
   listSerialPorts: "list_serial_ports",
   loadLanguage: "load_language",
+  lockStation: "lock_station",
+  makeLineKey: "make_line_key",
   openLogDirectory: "open_log_directory",
-  probeBoardAddresses: "probe_board_addresses",
+  publishRecipe: "publish_recipe",
   recordBurnRun: "record_burn_run",
   runQuarn: "run_quarn",
   saveLanguage: "save_language",
+  saveRecipe: "save_recipe",
   saveRecordsSettings: "save_records_settings",
   saveTextFile: "save_text_file",
   scanDrivers: "scan_drivers",
+  setLinePublicKey: "set_line_public_key",
+  signRecipe: "sign_recipe",
   stopQuarn: "stop_quarn",
-  stopWatchingSerialPorts: "stop_watching_serial_ports",
   testRecordsConnection: "test_records_connection",
   uninstallDriver: "uninstall_driver",
-  watchSerialPorts: "watch_serial_ports",
+  unlockStation: "unlock_station",
   writeBurnReport: "write_burn_report",
 } as const;
 
@@ -50,6 +65,26 @@ export interface CommandTypes {
   acknowledge_records_notices: {
     args: NoArguments;
     answer: RecordsStatus;
+  };
+  check_recipe_guard: {
+    args: NoArguments;
+    answer: GuardVerdict;
+  };
+  compare_recipes: {
+    args: { name: string; version?: number; otherName: string; otherVersion?: number };
+    answer: RecipeDifference[];
+  };
+  delete_recipe: {
+    args: { name: string; version?: number };
+    answer: null;
+  };
+  export_recipe: {
+    args: { name: string; version?: number; path: string };
+    answer: null;
+  };
+  fetch_published_recipe: {
+    args: { name: string; version?: number };
+    answer: RecipeSummary;
   };
   find_board_records: {
     args: { uid: string };
@@ -71,6 +106,10 @@ export interface CommandTypes {
     args: NoArguments;
     answer: InterruptedRun[];
   };
+  get_recipe: {
+    args: { name: string; version?: number };
+    answer: Recipe;
+  };
   get_records_settings: {
     args: NoArguments;
     answer: RecordsSettings;
@@ -79,17 +118,33 @@ export interface CommandTypes {
     args: NoArguments;
     answer: RecordsStatus;
   };
+  get_station_mode: {
+    args: NoArguments;
+    answer: StationMode;
+  };
   get_storage_partitions: {
     args: { dirPath: string };
     answer: string[];
+  };
+  import_recipe: {
+    args: { path: string };
+    answer: RecipeSummary;
   };
   install_driver: {
     args: { driverName: string };
     answer: string;
   };
+  list_published_recipes: {
+    args: NoArguments;
+    answer: PublishedRecipe[];
+  };
   list_recent_runs: {
     args: { limit?: number };
     answer: RecentRun[];
+  };
+  list_recipes: {
+    args: NoArguments;
+    answer: RecipeEntry[];
   };
   list_serial_ports: {
     args: NoArguments;
@@ -99,13 +154,21 @@ export interface CommandTypes {
     args: NoArguments;
     answer: string;
   };
+  lock_station: {
+    args: { name: string; version?: number; password?: string | null };
+    answer: StationMode;
+  };
+  make_line_key: {
+    args: { keyFile: string };
+    answer: string;
+  };
   open_log_directory: {
     args: NoArguments;
     answer: null;
   };
-  probe_board_addresses: {
-    args: { addresses: string[] };
-    answer: { answering: string[]; refused: Record<string, string> };
+  publish_recipe: {
+    args: { name: string; version?: number };
+    answer: null;
   };
   record_burn_run: {
     args: { run: RunToRecord };
@@ -119,6 +182,10 @@ export interface CommandTypes {
     args: { lang: string };
     answer: null;
   };
+  save_recipe: {
+    args: { settings: RecipeSettings; name: string; author: string; policy: RecipePolicy };
+    answer: Recipe;
+  };
   save_records_settings: {
     args: { station: string; connection: string; password?: string | null };
     answer: null;
@@ -131,13 +198,17 @@ export interface CommandTypes {
     args: NoArguments;
     answer: Record<string, string>;
   };
+  set_line_public_key: {
+    args: { key: string };
+    answer: StationMode;
+  };
+  sign_recipe: {
+    args: { name: string; version?: number; keyFile: string };
+    answer: RecipeSummary;
+  };
   stop_quarn: {
     args: NoArguments;
     answer: string;
-  };
-  stop_watching_serial_ports: {
-    args: NoArguments;
-    answer: null;
   };
   test_records_connection: {
     args: { connection: string; password?: string | null };
@@ -147,9 +218,9 @@ export interface CommandTypes {
     args: { driverName: string };
     answer: string;
   };
-  watch_serial_ports: {
-    args: NoArguments;
-    answer: null;
+  unlock_station: {
+    args: { password: string };
+    answer: UnlockVerdict;
   };
   write_burn_report: {
     args: { rows: ReportRow[] };
@@ -161,16 +232,16 @@ export interface CommandTypes {
 export const Events = {
   refreshStatus: "refresh-status",
   burnLogs: "burn_logs",
-  serialPorts: "serial_ports",
   imageIdentity: "image_identity",
   recordsStatus: "records_status",
+  recipeGuard: "recipe_guard",
 } as const;
 
 /** Each event's payload. */
 export interface EventPayloads {
   "refresh-status": { batchNum?: unknown; locale?: unknown; retry?: unknown };
   burn_logs: string;
-  serial_ports: string[];
   image_identity: ImageIdentity;
   records_status: RecordsStatus;
+  recipe_guard: GuardProgress;
 }

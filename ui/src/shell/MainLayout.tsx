@@ -7,6 +7,8 @@ import { invoke, platformName } from "../host";
 import { Commands } from "../host/commands";
 import LanguageSwitcher from "../pages/LanguageSwitcher";
 import { getRecordsStatus } from "../records/api";
+import { operatorView, pagesShown } from "../recipes/operatorView";
+import { refreshStationMode, useStationMode } from "../recipes/stationMode";
 import logger from "./logger";
 import { readStoredLogLevel } from "./storedLogLevel";
 import "./MainLayout.css";
@@ -16,8 +18,9 @@ import "./MainLayout.css";
 const SettingsPage = lazy(() => import("../pages/SettingsPage"));
 const DriversPage = lazy(() => import("../pages/DriversPage"));
 const HistoryPage = lazy(() => import("../pages/HistoryPage"));
+const RecipesPage = lazy(() => import("../recipes/RecipesPage"));
 
-export type NavKey = "burn" | "history" | "settings" | "drivers";
+export type NavKey = "burn" | "history" | "recipes" | "settings" | "drivers";
 
 export default function MainLayout() {
   useRetryRequests();
@@ -26,6 +29,9 @@ export default function MainLayout() {
   // The whole version line: " v" + version, or "Unknown".
   const [version, setVersion] = useState<string>("");
   const [onWindows, setOnWindows] = useState(false);
+  // A locked station (kept by the backend) shows no recipes, settings or drivers page.
+  const shown = pagesShown(operatorView(useStationMode()), onWindows);
+  const page: NavKey = selected === "burn" || selected === "history" || shown[selected] ? selected : "burn";
 
   // The document's own frame (index.html) gives way to this one in the same frame.
   useLayoutEffect(() => document.getElementById("start-frame")?.remove(), []);
@@ -52,6 +58,7 @@ export default function MainLayout() {
     // The records' sender starts with the first records command: asking for the state here
     // sends what an earlier session left unsent from the start, not only once a page asks.
     getRecordsStatus().catch((e) => logger.debug("Records state not read:", e));
+    void refreshStationMode();
     return () => {
       live = false;
     };
@@ -60,8 +67,9 @@ export default function MainLayout() {
   const items = [
     { key: "burn", label: t("navigation.burn") },
     { key: "history", label: t("navigation.history") },
-    { key: "settings", label: t("navigation.settings") },
-    ...(onWindows ? [{ key: "drivers", label: t("navigation.drivers") }] : []),
+    ...(shown.recipes ? [{ key: "recipes", label: t("recipes.navigation") }] : []),
+    ...(shown.settings ? [{ key: "settings", label: t("navigation.settings") }] : []),
+    ...(shown.drivers ? [{ key: "drivers", label: t("navigation.drivers") }] : []),
   ];
 
   return (
@@ -76,7 +84,7 @@ export default function MainLayout() {
         <nav className="main-nav">
           <Menu
             mode="inline"
-            selectedKeys={[selected]}
+            selectedKeys={[page]}
             items={items}
             onClick={({ key }) => setSelected(key as NavKey)}
           />
@@ -86,11 +94,12 @@ export default function MainLayout() {
         </div>
       </aside>
       <main className="main-content" data-popup-area>
-        {selected === "burn" && <BurnPage />}
+        {page === "burn" && <BurnPage />}
         <Suspense fallback={null}>
-          {selected === "history" && <HistoryPage />}
-          {selected === "settings" && <SettingsPage />}
-          {selected === "drivers" && onWindows && <DriversPage />}
+          {page === "history" && <HistoryPage />}
+          {page === "recipes" && <RecipesPage />}
+          {page === "settings" && <SettingsPage />}
+          {page === "drivers" && <DriversPage />}
         </Suspense>
       </main>
     </div>
