@@ -53,7 +53,7 @@ void register_all_commands(Dispatcher& dispatcher, ApplicationServices& services
   });
   register_config_commands(dispatcher);
   register_image_commands(dispatcher);
-  register_device_commands(dispatcher);
+  register_device_commands(dispatcher, services.devices);
   register_records_commands(dispatcher, services.records, services.image_identities, services.recipes);
 }
 

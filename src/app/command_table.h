@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/records_run_journal.h"
+#include "devices/device_services.h"
 #include "flashing/tool_runner.h"
 #include "records/image_identity.h"
 #include "records/recipe_service.h"
@@ -25,6 +26,7 @@ struct ApplicationServices {
   records::RecipeService recipes;
   // Every run's records from its start.
   RecordsRunJournal run_journal{records};
+  DeviceServices devices;
 };
 
 // Declares every backend command and event; the application, the headless driver and the

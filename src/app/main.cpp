@@ -17,6 +17,7 @@
 #include "bridge/worker_pool.h"
 #include "config/language.h"
 #include "base/diagnostic_logger.h"
+#include "devices/port_list_file.h"
 #include "host/window_host.h"
 #include "host/window_icon.h"
 #include "platform/paths.h"
@@ -99,6 +100,13 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   quarn::WorkerPool pool;
   quarn::Dispatcher dispatcher(pool);
   quarn::ApplicationServices services(dispatcher.application_emitter());
+#ifdef QUARN_AUTOMATION_SUPPORT
+  // Test hook of the automation build only: the serial ports are the lines of this file,
+  // so that an end-to-end test can plug and pull boards.
+  if (const char* ports = std::getenv("QUARN_TEST_PORT_LIST"); ports != nullptr && *ports != '\0') {
+    services.devices.use_port_list(quarn::port_list_file(ports));
+  }
+#endif
   quarn::register_all_commands(dispatcher, services);
 
   quarn::Status ran;

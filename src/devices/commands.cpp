@@ -4,8 +4,8 @@
 
 #include "bridge/declare.h"
 #include "bridge/dispatcher.h"
+#include "devices/device_services.h"
 #include "devices/driver_service.h"
-#include "platform/serial_ports.h"
 
 namespace quarn {
 
@@ -18,12 +18,30 @@ CommandResult run_driver_operation(const std::string& driver, DriverOperation op
 
 }  // namespace
 
-void register_device_commands(Dispatcher& dispatcher) {
-  dispatcher.add(task<std::vector<std::string>>("list_serial_ports", [] {
-    auto names = platform::enumerate_serial_ports();
+void register_device_commands(Dispatcher& dispatcher, DeviceServices& devices) {
+  dispatcher.add(task<std::vector<std::string>>("list_serial_ports", [&devices] {
+    auto names = devices.lister();
     if (!names) return CommandResult::failure("Error listing serial ports: " + names.error());
     return CommandResult::success(Json(*names));
   }));
+
+  // Hands-free starts follow the boards: the port list on every change, and which board
+  // addresses answer.
+  dispatcher.declare_event(event<std::vector<std::string>>(SerialPortWatching::kEvent));
+  dispatcher.add(task<std::nullptr_t>("watch_serial_ports", [&devices](CommandContext& ctx) {
+    devices.watching.start(ctx.emitter);
+    return CommandResult::success();
+  }));
+  dispatcher.add(task<std::nullptr_t>("stop_watching_serial_ports", [&devices] {
+    devices.watching.stop();
+    return CommandResult::success();
+  }));
+  dispatcher.add(task<Shape<"{ answering: string[]; refused: Record<string, string> }">>(
+      "probe_board_addresses", args(texts("addresses")), [&devices](const std::vector<std::string>& addresses) {
+        auto answer = devices.probe.probe(addresses);
+        if (!answer) return CommandResult::failure(answer.error());
+        return CommandResult::success(Json{{"answering", answer->answering}, {"refused", answer->refused}});
+      }));
 
   // Driver name -> its state.
   dispatcher.add(task<Shape<"Record<string, string>">>("scan_drivers", [] {

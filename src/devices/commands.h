@@ -3,7 +3,8 @@
 namespace quarn {
 
 class Dispatcher;
+struct DeviceServices;
 
-void register_device_commands(Dispatcher& dispatcher);
+void register_device_commands(Dispatcher& dispatcher, DeviceServices& devices);
 
 }  // namespace quarn

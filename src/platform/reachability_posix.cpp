@@ -68,7 +68,8 @@ Result<bool> answers_echo(const std::string& ipv4, std::chrono::milliseconds tim
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd wait{fd, POLLIN, 0};
     if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -78,7 +79,7 @@ Result<bool> answers_echo(const std::string& ipv4, std::chrono::milliseconds tim
     const ssize_t got = ::recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
     if (got < 0 || from.sin_addr.s_addr != to.sin_addr.s_addr) continue;
     std::size_t offset = 0;
-    if (raw) offset = static_cast<std::size_t>((reply[0] & 0x0f) * 4);  // a raw socket gives the IP header too
+    if (raw) offset = static_cast<std::size_t>(reply[0] & 0x0f) * 4;  // a raw socket gives the IP header too
     if (static_cast<std::size_t>(got) < offset + sizeof(icmphdr)) continue;
     icmphdr answer;
     std::memcpy(&answer, reply + offset, sizeof answer);

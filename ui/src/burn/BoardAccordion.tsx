@@ -1,7 +1,8 @@
 import { LoadingOutlined } from "@ant-design/icons";
-import { AutoComplete, Button, Col, Collapse, Form, Input, Row, Select } from "antd";
+import { AutoComplete, Button, Col, Collapse, Form, Input, Row, Select, Tag } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import type { SlotState } from "./handsFree";
 import { BAUDRATE_OPTIONS } from "./options";
 import type { BoardConfig } from "./settings";
 
@@ -26,7 +27,17 @@ export interface BoardAccordionProps {
   onChange(index: number, patch: BoardPatch): void;
   /** Taken once when the page is created; they keep that language. */
   placeholders: NetPlaceholders;
+  /** Each slot's hands-free state, while hands-free mode follows the boards. */
+  slotStates?: readonly SlotState[] | null;
 }
+
+const SLOT_COLOURS: Record<SlotState, string> = {
+  empty: "default",
+  ready: "blue",
+  flashing: "processing",
+  done: "success",
+  failed: "error",
+};
 
 const panelKey = (i: number) => `board-${i}`;
 
@@ -41,7 +52,7 @@ export function nextOpenPanels(current: readonly string[], requested: readonly s
 }
 
 export default function BoardAccordion(props: BoardAccordionProps) {
-  const { boards, linkType, scannedPorts, scanning, onScan, onChange, placeholders } = props;
+  const { boards, linkType, scannedPorts, scanning, onScan, onChange, placeholders, slotStates } = props;
   const { t } = useTranslation();
   const allOpen = boards.map((_, i) => panelKey(i));
   // Open keys belong to one board list; any other list (a change) shows all open.
@@ -54,7 +65,21 @@ export default function BoardAccordion(props: BoardAccordionProps) {
 
   const items = boards.map((board, i) => ({
     key: panelKey(i),
-    label: `${t("burn.board")} ${i + 1}`,
+    label: (
+      <>
+        {`${t("burn.board")} ${i + 1}`}
+        {slotStates?.[i] && (
+          <Tag
+            className="burn-slot-state"
+            data-testid={`slot-state-${i + 1}`}
+            data-state={slotStates[i]}
+            color={SLOT_COLOURS[slotStates[i]]}
+          >
+            {t(`handsFree.slot.${slotStates[i]}`)}
+          </Tag>
+        )}
+      </>
+    ),
     children: (
       <div data-testid={`board-${i + 1}`}>
         {serial && (

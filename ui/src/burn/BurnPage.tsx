@@ -14,6 +14,8 @@ import AdvancedPanel from "./AdvancedPanel";
 import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAccordion";
 import type { BurnPageApi } from "./extension";
 import { usePartitionExtension } from "./partitions";
+import { HandsFreeCountdown, HandsFreeSettingsRow } from "./HandsFreePanel";
+import { readHandsFreeSettings, saveHandsFreeSettings } from "./handsFreeSettings";
 import ImageField from "./ImageField";
 import ImageIdentityLine from "./ImageIdentityLine";
 import { dialogOptionsFor, entriesFromDialog } from "./imageField";
@@ -21,9 +23,11 @@ import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
 import { isRetrying, watchRetrying } from "./retry";
 import { InterruptedRunsNotice } from "./InterruptedRunsNotice";
+import type { StartedBy } from "./runContext";
 import { newBurnContext, startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
+import { useHandsFree } from "./useHandsFree";
 import { useImageIdentity } from "./useImageIdentity";
 import "./BurnPage.css";
 
@@ -130,12 +134,16 @@ export default function BurnPage() {
 
   // Guards a second click that lands before the disabled button is drawn.
   const startingRef = useRef(false);
-  const onStart = useCallback(() => {
-    if (startingRef.current || isRetrying()) return;
+  const launch = useCallback((startedBy: StartedBy) => {
+    if (startingRef.current || isRetrying()) return Promise.resolve();
     const settings = getSettings();
     // The run's context: who started it, and what the records say of it besides its arguments.
-    const run = { ...newBurnContext(settings.batchNum), ...runModeOf(operatorView(stationModeSnapshot())) };
-    void startBurn(
+    const run = {
+      ...newBurnContext(settings.batchNum),
+      ...runModeOf(operatorView(stationModeSnapshot())),
+      started_by: startedBy,
+    };
+    return startBurn(
       {
         settings,
         usb3Supported: lists.usb3Supported,
@@ -149,6 +157,17 @@ export default function BurnPage() {
       run,
     );
   }, [getSettings, lists.usb3Supported, i18n.language, t]);
+
+  const [handsFreeSettings, setHandsFreeSettings] = useState(readHandsFreeSettings);
+  const handsFree = useHandsFree({
+    enabled: handsFreeSettings.enabled,
+    settleMs: handsFreeSettings.settleMs,
+    linkType: settings.linkType,
+    boards: settings.boardConfigs,
+    busy: !canStartBurn(settings.imgFiles, starting || retrying, browsing),
+    start: () => launch("hands-free"),
+  });
+  const onStart = () => void handsFree.follow(() => launch("operator"));
 
   const onReset = () => {
     try {
@@ -242,8 +261,17 @@ export default function BurnPage() {
           />
         </div>
       </Form.Item>
+      <HandsFreeSettingsRow
+        settings={handsFreeSettings}
+        supported={handsFree.supported}
+        onChange={(next) => {
+          setHandsFreeSettings(next);
+          saveHandsFreeSettings(next);
+        }}
+      />
       <ConfigProvider componentDisabled={slotsLocked}>
         <BoardAccordion
+          slotStates={handsFree.slots}
           boards={settings.boardConfigs}
           linkType={settings.linkType}
           scannedPorts={scannedPorts}
@@ -288,6 +316,7 @@ export default function BurnPage() {
           ]}
         />
       </Form>
+      <HandsFreeCountdown view={handsFree} />
       <div className="burn-bottom-bar">
         <GuardStatus />
         <Space>

@@ -7,6 +7,7 @@ import {
   countdown,
   handsFreeSupported,
   observe,
+  rekey,
   runEnded,
   runStarted,
   startHandsFree,
@@ -95,6 +96,15 @@ describe("hands-free slots", () => {
     expect(hf.slots.map((s) => s.state)).toEqual(["done", "failed"]);
     hf = observe(hf, new Set(["a"]), 20);
     expect(hf.slots.map((s) => s.state)).toEqual(["done", "empty"]);
+  });
+
+  it("a row edited keeps the other slots' states; an edited or new slot starts empty", () => {
+    let hf = runEnded(runStarted(observe(startHandsFree(["a", "b"]), new Set(["a", "b", "c"]), 0)));
+    hf = rekey(hf, ["a", "c", "d"]);
+    expect(hf.slots.map((s) => [s.key, s.state])).toEqual([["a", "failed"], ["c", "empty"], ["d", "empty"]]);
+    hf = observe(hf, new Set(["a", "b", "c"]), 10);
+    expect(hf.slots.map((s) => s.state)).toEqual(["failed", "ready", "empty"]);
+    expect(rekey(cancel(hf), ["a"]).held).toBe(true);
   });
 
   it("supports serial and Ethernet links, never a USB download link", () => {

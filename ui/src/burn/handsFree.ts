@@ -30,6 +30,19 @@ export function startHandsFree(keys: readonly string[]): HandsFree {
   return { slots: keys.map((key) => ({ key, state: "empty" })), held: false };
 }
 
+/**
+ * The slots waiting for `keys` now (a port or address edited, boards added or removed): a
+ * slot whose key is unchanged keeps its state, so editing another row never makes a board
+ * left in place look newly put in.
+ */
+export function rekey(hf: HandsFree, keys: readonly string[]): HandsFree {
+  const slots = keys.map((key, i): HandsFreeSlot => {
+    const kept = hf.slots[i];
+    return kept?.key === key ? kept : { key, state: "empty" };
+  });
+  return { slots, held: hf.held };
+}
+
 /** The boards present now (ports listed, addresses answering), seen at clock reading `now`. */
 export function observe(hf: HandsFree, present: ReadonlySet<string>, now: number): HandsFree {
   let held = hf.held;

@@ -39,6 +39,7 @@ export const Commands = {
   lockStation: "lock_station",
   makeLineKey: "make_line_key",
   openLogDirectory: "open_log_directory",
+  probeBoardAddresses: "probe_board_addresses",
   publishRecipe: "publish_recipe",
   recordBurnRun: "record_burn_run",
   runQuarn: "run_quarn",
@@ -50,9 +51,11 @@ export const Commands = {
   setLinePublicKey: "set_line_public_key",
   signRecipe: "sign_recipe",
   stopQuarn: "stop_quarn",
+  stopWatchingSerialPorts: "stop_watching_serial_ports",
   testRecordsConnection: "test_records_connection",
   uninstallDriver: "uninstall_driver",
   unlockStation: "unlock_station",
+  watchSerialPorts: "watch_serial_ports",
   writeBurnReport: "write_burn_report",
 } as const;
 
@@ -166,6 +169,10 @@ export interface CommandTypes {
     args: NoArguments;
     answer: null;
   };
+  probe_board_addresses: {
+    args: { addresses: string[] };
+    answer: { answering: string[]; refused: Record<string, string> };
+  };
   publish_recipe: {
     args: { name: string; version?: number };
     answer: null;
@@ -210,6 +217,10 @@ export interface CommandTypes {
     args: NoArguments;
     answer: string;
   };
+  stop_watching_serial_ports: {
+    args: NoArguments;
+    answer: null;
+  };
   test_records_connection: {
     args: { connection: string; password?: string | null };
     answer: string;
@@ -222,6 +233,10 @@ export interface CommandTypes {
     args: { password: string };
     answer: UnlockVerdict;
   };
+  watch_serial_ports: {
+    args: NoArguments;
+    answer: null;
+  };
   write_burn_report: {
     args: { rows: ReportRow[] };
     answer: string;
@@ -232,6 +247,7 @@ export interface CommandTypes {
 export const Events = {
   refreshStatus: "refresh-status",
   burnLogs: "burn_logs",
+  serialPorts: "serial_ports",
   imageIdentity: "image_identity",
   recordsStatus: "records_status",
   recipeGuard: "recipe_guard",
@@ -241,6 +257,7 @@ export const Events = {
 export interface EventPayloads {
   "refresh-status": { batchNum?: unknown; locale?: unknown; retry?: unknown };
   burn_logs: string;
+  serial_ports: string[];
   image_identity: ImageIdentity;
   records_status: RecordsStatus;
   recipe_guard: GuardProgress;

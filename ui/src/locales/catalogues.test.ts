@@ -29,9 +29,10 @@ describe("catalogues", () => {
     // (history page, records settings and state, image identity) in both, plus the 11 of
     // the records' causes, refused records and the station store's notices in both, plus
     // the 3 of the interrupted runs' notice in both, plus the 75 of the recipes (page,
-    // operator mode, guard at Start, line key) in both.
-    expect(enKeys.size).toBe(289);
-    expect(zhKeys.size).toBe(293);
+    // operator mode, guard at Start, line key) in both, plus the 14 of hands-free mode in
+    // both.
+    expect(enKeys.size).toBe(303);
+    expect(zhKeys.size).toBe(307);
   });
 
   it("hold no empty text", () => {
