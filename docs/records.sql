@@ -12,7 +12,20 @@
 -- local offset). image_digest is the SHA-256 over the image folder's manifest (lines
 -- "relative/path<TAB>size<TAB>sha256hex<LF>", sorted by path); tool_sha256 the SHA-256 of
 -- the flashing tool's executable. flashed_before_*: an earlier successful record of the
--- same UID that the station knew of when it recorded this one.
+-- same UID that the station knew of when it recorded this one. state: running,
+-- finished, unfinished or interrupted (a station that stopped during the run; null in
+-- records made before the stations kept a run journal). started_by: operator or
+-- hands-free. recipe_*: the locked recipe the run used (mode: engineer or operator).
+-- work_order, board_serial: what the operator scanned; rework: 1 when a board that already
+-- had a successful record was flashed again on purpose.
+--
+-- Schema version 2. How the table changes: a new version only appends nullable columns
+-- and adds indexes, so a row of an older station (which names only the columns it knows)
+-- is still valid and an older station keeps uploading into a migrated table. A station's
+-- sender adds what is missing itself when its account may (ALTER TABLE ... ADD COLUMN IF
+-- NOT EXISTS, below); with an account that may only insert and read, IT runs the
+-- statements below once with an owner account before the stations are updated. Each is
+-- idempotent: running this file again changes nothing.
 CREATE TABLE IF NOT EXISTS burn_records (
   id bigserial PRIMARY KEY,
   record_id text NOT NULL UNIQUE,
@@ -43,7 +56,28 @@ CREATE TABLE IF NOT EXISTS burn_records (
   exit_code bigint,
   flashed_before_station text,
   flashed_before_at timestamptz,
-  recorded_at timestamptz NOT NULL
+  recorded_at timestamptz NOT NULL,
+  state text,
+  started_by text,
+  recipe_name text,
+  recipe_version bigint,
+  recipe_digest text,
+  mode text,
+  work_order text,
+  board_serial text,
+  rework bigint
 );
 CREATE INDEX IF NOT EXISTS burn_records_by_uid ON burn_records (uid);
 CREATE INDEX IF NOT EXISTS burn_records_by_station_time ON burn_records (station, started_at);
+-- Version 2 (on a table made by version 1):
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS state text;
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS started_by text;
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS recipe_name text;
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS recipe_version bigint;
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS recipe_digest text;
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS mode text;
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS work_order text;
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS board_serial text;
+ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS rework bigint;
+CREATE INDEX IF NOT EXISTS burn_records_by_work_order ON burn_records (work_order);
+CREATE INDEX IF NOT EXISTS burn_records_by_board_serial ON burn_records (board_serial);

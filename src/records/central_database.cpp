@@ -1,5 +1,6 @@
 #include "records/central_database.h"
 
+#include "records/central_migration.h"
 #include "records/record_columns.h"
 #include "records/record_time.h"
 
@@ -110,9 +111,10 @@ Status CentralDatabase::ensure_table() {
   if (!present) return fail(present.error());
   if (!present->empty() && !present->front().empty() && present->front()[0] &&
       (*present->front()[0] == "1" || *present->front()[0] == "t" || *present->front()[0] == "true")) {
-    return {};
+    return migrate_burn_records(*connection_);
   }
-  return connection_->execute(burn_records_schema_sql());
+  if (Status created = connection_->execute(burn_records_schema_sql()); !created) return created;
+  return migrate_burn_records(*connection_);
 }
 
 Status CentralDatabase::insert(const std::vector<Json>& records) {

@@ -12,12 +12,16 @@ struct Column {
   std::string_view name;
   ColumnKind kind;
   bool nullable;
+  // The records schema version that added the column (see records/records_schema.h).
+  int since = 1;
 };
 
 // The columns of one board record, in order: the same names in the station store, in the
 // central `burn_records` table and as the members of a record's JSON. Times are ISO 8601
-// texts with the local offset (a `timestamptz` on the server).
-inline constexpr std::array<Column, 29> kRecordColumns = {{
+// texts with the local offset (a `timestamptz` on the server). A column added later is
+// always nullable and always appended, so a table made by an older version takes it by
+// `ADD COLUMN` and an older station's rows (without it) are still valid.
+inline constexpr std::array<Column, 38> kRecordColumns = {{
     {"record_id", ColumnKind::Text, false},
     {"run_id", ColumnKind::Text, false},
     {"retry_of", ColumnKind::Text, true},
@@ -47,6 +51,19 @@ inline constexpr std::array<Column, 29> kRecordColumns = {{
     {"flashed_before_station", ColumnKind::Text, true},
     {"flashed_before_at", ColumnKind::Time, true},
     {"recorded_at", ColumnKind::Time, false},
+    // Version 2. state: running, finished, unfinished or interrupted (null: a record made
+    // whole by the page, as before). started_by: operator or hands-free. mode: engineer or
+    // operator. rework: 1 when the operator confirmed flashing a board that already had a
+    // successful record.
+    {"state", ColumnKind::Text, true, 2},
+    {"started_by", ColumnKind::Text, true, 2},
+    {"recipe_name", ColumnKind::Text, true, 2},
+    {"recipe_version", ColumnKind::Integer, true, 2},
+    {"recipe_digest", ColumnKind::Text, true, 2},
+    {"mode", ColumnKind::Text, true, 2},
+    {"work_order", ColumnKind::Text, true, 2},
+    {"board_serial", ColumnKind::Text, true, 2},
+    {"rework", ColumnKind::Integer, true, 2},
 }};
 
 }  // namespace quarn::records

@@ -211,8 +211,10 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
              },
              nullptr, quick_options());
          EXPECT_TRUE(eventually([&] { return *(*store)->unsent_count() == 0; }));
-         // What was sent stays on the server; the new store's records follow.
+         // What was sent stays on the server; the unsent ones come from the journal beside
+         // the store, then the new store's own.
          std::vector<std::string> ids = names("sent", 4);
+         for (const std::string& id : names("queued", 2)) ids.push_back(id);
          ids.push_back("fresh0");
          return ids;
        }},

@@ -90,24 +90,70 @@ TEST(StationStore, LookupsByUidAndRecentRunsNewestFirst) {
   EXPECT_EQ((*runs)[0]["run_id"], "r2");
 }
 
+TEST(StationStore, ARefusedRecordLeavesTheQueueWithTheServersText) {
+  TempDir dir("store");
+  auto store = open_store(dir.path() / "records.sqlite");
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->add_run(run("r1"), {record("a", "u1", "success"), record("b", "u2", "success")}).ok());
+  const auto queued = *store->unsent(10);
+  ASSERT_TRUE(store->mark_rejected(queued[0].seq, "value too long for type character varying(64)").ok());
+  EXPECT_EQ(ids(*store->unsent(10)), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(*store->unsent_count(), 1);
+  auto refused = store->rejected(10);
+  ASSERT_TRUE(refused.ok());
+  ASSERT_EQ(refused->size(), 1u);
+  EXPECT_EQ((*refused)[0]["record_id"], "a");
+  EXPECT_EQ((*refused)[0]["rejected_reason"], "value too long for type character varying(64)");
+}
+
+// The journal beside the store holds what is unsent and no more.
+TEST(StationStore, JournalHoldsOnlyWhatIsUnsent) {
+  TempDir dir("store");
+  const auto file = dir.path() / "records.sqlite";
+  const std::filesystem::path journal = file.string() + kJournalSuffix;
+  StoreOptions small;
+  small.journal_compact_bytes = 1;  // rewritten after every upload
+  auto opened = StationStore::open(file, small);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto& store = **opened;
+  for (const char* id : {"a", "b", "c"})
+    ASSERT_TRUE(store.add_run(run(std::string("run-") + id), {record(id, "u", "success")}).ok());
+  const auto before = std::filesystem::file_size(journal);
+  auto queued = *store.unsent(2);
+  ASSERT_TRUE(store.mark_sent({queued[0].seq, queued[1].seq}).ok());
+  EXPECT_LT(std::filesystem::file_size(journal), before);
+  // Lost now: the one unsent record comes back, the sent ones are not queued again.
+  opened->reset();
+  std::filesystem::remove(file);
+  auto again = StationStore::open(file, small);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(ids(*(*again)->unsent(10)), (std::vector<std::string>{"c"}));
+  EXPECT_EQ((*(*again)->recent_runs(10))[0]["product"], "K2");  // its run came with it
+  auto last = *(*again)->unsent(10);
+  ASSERT_TRUE((*again)->mark_sent({last[0].seq}).ok());
+  EXPECT_EQ(std::filesystem::file_size(journal), 0u);  // nothing unsent: empty
+}
+
 // A damaged store is set aside and a new one started with what could still be read.
 TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
   struct Case {
     const char* name;
     bool with_records;  // records first, then the damage
     std::function<void(const std::filesystem::path&)> damage;
-    bool records_recovered;
+    // What the new store queues: nothing but the new record; everything (the journal of
+    // unsent records, nothing readable in the file); or all but the sent three.
+    enum { Nothing, All, AllButSent } queued;
   };
   const Case cases[] = {
       {"not a database at all", false,
-       [](const std::filesystem::path& file) { testing::write_file(file, std::string(5000, 'x')); }, false},
+       [](const std::filesystem::path& file) { testing::write_file(file, std::string(5000, 'x')); }, Case::Nothing},
       {"header overwritten", true,
        [](const std::filesystem::path& file) {
          std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
          f.seekp(0);
          f << "garbage garbage garbage garbage!";
        },
-       false},
+       Case::All},
       {"a page of the table overwritten", true,
        [](const std::filesystem::path& file) {
          // Page 2 onward holds the schema's tables; scribble over the tail of the file.
@@ -116,7 +162,7 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
          f.seekp(static_cast<std::streamoff>(size - 4096));
          f << std::string(4096, '\xA5');
        },
-       true},
+       Case::AllButSent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,8 +185,6 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
     std::filesystem::remove(file.string() + "-wal", ignored);
     std::filesystem::remove(file.string() + "-shm", ignored);
     c.damage(file);
-    // As after a session that ended without closing the store: the whole file is checked.
-    if (c.with_records) testing::write_file(file.string() + kOpenMarkerSuffix, "");
 
     auto store = StationStore::open(file);
     ASSERT_TRUE(store.ok()) << store.error();
@@ -156,13 +200,15 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
     ASSERT_TRUE((*store)->add_run(run("after"), {record("new", "u9", "success")}).ok());
     auto unsent = (*store)->unsent(1000);
     ASSERT_TRUE(unsent.ok());
-    if (c.records_recovered) {
+    if (c.queued == Case::AllButSent) {
       // What was read back keeps its sent mark: the three sent records are not queued again.
-      EXPECT_GT(unsent->size(), 1u);
+      EXPECT_EQ(unsent->size(), 198u);
       for (const QueuedRecord& q : *unsent) {
         EXPECT_NE(q.record["record_id"], "id0");
         EXPECT_NE(q.record["record_id"], "id2");
       }
+    } else if (c.queued == Case::All) {
+      EXPECT_EQ(unsent->size(), 201u);
     } else {
       EXPECT_EQ(ids(*unsent), (std::vector<std::string>{"new"}));
     }
