@@ -138,8 +138,9 @@ Status CentralDatabase::insert(const std::vector<Json>& records) {
 
 Result<std::vector<Json>> CentralDatabase::find_by_uid(const std::string& uid, int limit) {
   auto rows = connection_->query(
-      "SELECT " + select_list() + " FROM burn_records WHERE uid = ? ORDER BY recorded_at DESC, id DESC LIMIT ?",
-      {uid, std::to_string(limit)});
+      "SELECT " + select_list() +
+          " FROM burn_records WHERE uid = ? OR board_serial = ? ORDER BY recorded_at DESC, id DESC LIMIT ?",
+      {uid, uid, std::to_string(limit)});
   if (!rows) return fail(rows.error());
   std::vector<Json> records;
   records.reserve(rows->size());

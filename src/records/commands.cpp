@@ -49,6 +49,7 @@ void register_records_commands(Dispatcher& dispatcher, records::RecordsService& 
                           return service.test_connection(connection, password);
                         }));
   dispatcher.add(task<RecordsStatusJson>("get_records_status", [&service] { return service.get_status(); }));
+  register_yield_commands(dispatcher, service);
 }
 
 }  // namespace quarn

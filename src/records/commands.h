@@ -12,5 +12,7 @@ class RecordsService;
 // The records commands, answered by the application's `service` and `identities`.
 void register_records_commands(Dispatcher& dispatcher, records::RecordsService& service,
                                records::ImageIdentities& identities);
+// The yield's: the station's counts, the serial checks, the line (records/yield_commands.cpp).
+void register_yield_commands(Dispatcher& dispatcher, records::RecordsService& service);
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 
 #include "records/central_database.h"
 #include "records/record_time.h"
+#include "records/station_heartbeat.h"
 
 namespace quarn::records {
 
@@ -65,6 +66,34 @@ bool RecordSender::pause(std::chrono::milliseconds how_long) {
   return !stopping_;
 }
 
+std::chrono::milliseconds RecordSender::until_next_beat() const {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(next_beat_ - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+void RecordSender::beat(const SenderConnection& where, std::int64_t waiting) {
+  if (where.station.empty() || std::chrono::steady_clock::now() < next_beat_) return;
+  next_beat_ = std::chrono::steady_clock::now() + options_.heartbeat_interval;
+  if (!central_) {
+    auto connected = CentralDatabase::connect(where.connection, where.password, options_.timeout_seconds);
+    if (!connected) return;  // the upload below tells the server unreachable
+    central_ = std::move(*connected);
+    line_tables_ready_ = false;
+    if (Status table = central_->ensure_table(); !table) return;
+  }
+  if (!line_tables_ready_) {
+    if (Status made = ensure_line_tables(central_->connection()); !made) {
+      std::fprintf(stderr, "records: no station_heartbeat table: %s\n", made.error().c_str());
+      return;
+    }
+    line_tables_ready_ = true;
+  }
+  if (Status written = write_heartbeat(central_->connection(), Heartbeat{where.station, waiting}); !written) {
+    std::fprintf(stderr, "records: heartbeat not written: %s\n", written.error().c_str());
+  }
+}
+
 void RecordSender::run() {
   std::chrono::milliseconds backoff = options_.first_backoff;
   SenderConnection where;
@@ -91,6 +120,7 @@ void RecordSender::run() {
       if (!pause(std::chrono::hours(1))) return;
       continue;
     }
+    beat(where, waiting ? *waiting : 0);
     Result<std::vector<QueuedRecord>> batch = store_.unsent(static_cast<int>(options_.batch_size));
     if (!batch) {
       last_error_ = "station records: " + batch.error();
@@ -101,7 +131,7 @@ void RecordSender::run() {
     }
     if (batch->empty()) {
       publish("up_to_date", 0);
-      if (!pause(std::chrono::minutes(1))) return;
+      if (!pause(std::min<std::chrono::milliseconds>(std::chrono::minutes(1), until_next_beat()))) return;
       continue;
     }
     // Upload: connect when needed, then one transaction for the batch.
@@ -110,6 +140,7 @@ void RecordSender::run() {
       auto connected = CentralDatabase::connect(where.connection, where.password, options_.timeout_seconds);
       if (connected) {
         central_ = std::move(*connected);
+        line_tables_ready_ = false;
         uploaded = central_->ensure_table();
       } else {
         uploaded = fail(connected.error());

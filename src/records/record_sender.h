@@ -21,6 +21,7 @@ class CentralDatabase;
 struct SenderConnection {
   std::string connection;  // empty: no central database ("off")
   std::optional<std::string> password;
+  std::string station;  // the heartbeat's name of this station
 };
 
 struct SenderOptions {
@@ -32,6 +33,8 @@ struct SenderOptions {
   // test's way to end the sender where a crash would leave the records sent but unmarked.
   // Answer false to stop there.
   std::function<bool(std::size_t)> after_upload;
+  // How often the station's heartbeat row is written while the sender runs.
+  std::chrono::milliseconds heartbeat_interval{30000};
 };
 
 // Uploads the station store's unsent records to the central database, oldest first, in
@@ -59,6 +62,9 @@ class RecordSender {
   void publish(const std::string& state, std::int64_t waiting);
   // Waits for `how_long` or a wake; false when stopping.
   bool pause(std::chrono::milliseconds how_long);
+  // Writes the station's heartbeat when it is due (connecting if needed).
+  void beat(const SenderConnection& where, std::int64_t waiting);
+  std::chrono::milliseconds until_next_beat() const;
 
   StationStore& store_;
   std::function<SenderConnection()> settings_;
@@ -75,6 +81,8 @@ class RecordSender {
   std::optional<std::string> last_error_;
 
   std::unique_ptr<CentralDatabase> central_;
+  bool line_tables_ready_ = false;  // for this connection
+  std::chrono::steady_clock::time_point next_beat_{};
   std::thread thread_;
 };
 

@@ -3,18 +3,22 @@
 
 import type { ReportRow } from "../progress/report";
 import type { BoardRecords, ImageIdentity, RecentRun, RecordedRun, RecordsSettings, RecordsStatus, RunToRecord } from "../records/api";
+import type { LineView, SerialChecks, SerialEntry, StationYield } from "../records/yield";
 
 /** A command that takes no arguments. */
 export type NoArguments = Record<string, never>;
 
 /** The backend's commands. */
 export const Commands = {
+  checkBoardSerials: "check_board_serials",
   findBoardRecords: "find_board_records",
   getAppConfigs: "get_app_configs",
   getAppVersion: "get_app_version",
   getImageIdentity: "get_image_identity",
+  getLineView: "get_line_view",
   getRecordsSettings: "get_records_settings",
   getRecordsStatus: "get_records_status",
+  getStationYield: "get_station_yield",
   getStoragePartitions: "get_storage_partitions",
   installDriver: "install_driver",
   listRecentRuns: "list_recent_runs",
@@ -35,6 +39,10 @@ export const Commands = {
 
 /** Each command's arguments and answer. */
 export interface CommandTypes {
+  check_board_serials: {
+    args: { boards: SerialEntry[] };
+    answer: SerialChecks;
+  };
   find_board_records: {
     args: { uid: string };
     answer: BoardRecords;
@@ -51,6 +59,10 @@ export interface CommandTypes {
     args: { dirPath: string };
     answer: ImageIdentity;
   };
+  get_line_view: {
+    args: { shiftStarts: string[]; workOrder?: string | null; station?: string | null };
+    answer: LineView;
+  };
   get_records_settings: {
     args: NoArguments;
     answer: RecordsSettings;
@@ -58,6 +70,10 @@ export interface CommandTypes {
   get_records_status: {
     args: NoArguments;
     answer: RecordsStatus;
+  };
+  get_station_yield: {
+    args: { workOrder?: string | null; shiftStarts: string[] };
+    answer: StationYield;
   };
   get_storage_partitions: {
     args: { dirPath: string };
