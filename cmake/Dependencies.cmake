@@ -28,6 +28,10 @@ if(NOT WIN32)
   pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
   pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+  # Recipes: Ed25519 signatures and the engineer password's Argon2id hash.
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  # Serial ports coming and going (hands-free starts).
+  pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
   if(QUARN_BUILD_GUI)
     pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
     pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)

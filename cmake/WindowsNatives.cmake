@@ -35,6 +35,8 @@ else()
   quarn_nuget_package_dir(Microsoft.Web.WebView2 webview2_dir)
 endif()
 quarn_nuget_package_dir(SourceGear.sqlite3 sqlite_dir)
+quarn_nuget_package_dir(libsodium sodium_dir)
+set(sodium_dll "${sodium_dir}/runtimes/win-x64/native/libsodium.dll")
 
 set(webview2_header "${webview2_dir}/build/native/include/WebView2.h")
 set(webview2_loader "${webview2_dir}/build/native/x64/WebView2Loader.dll")
@@ -45,7 +47,7 @@ else()
   set(sqlite_dll "${sqlite_dir}/runtimes/win-x64/native/e_sqlite3.dll")
 endif()
 
-set(needed "${sqlite_dll}")
+set(needed "${sqlite_dll}" "${sodium_dll}")
 if(NOT WEBVIEW2_SDK_DIR)
   list(APPEND needed "${webview2_header}" "${webview2_loader}" "${webview2_license}")
 endif()
@@ -113,5 +115,18 @@ set_target_properties(QuarnSQLite::sqlite3 PROPERTIES
   IMPORTED_IMPLIB "${QUARN_SQLITE_WIN_DLL}"
   INTERFACE_INCLUDE_DIRECTORIES "${sqlite_include}")
 get_filename_component(sqlite_dll_dir "${QUARN_SQLITE_WIN_DLL}" DIRECTORY)
+
+# libsodium for the recipes' signatures and the engineer password, the same way: the
+# restored libsodium.dll linked directly, with the build machine's headers (the DLL is the
+# same or a newer 1.0 release; only the functions of the stable API are called).
+set(QUARN_SODIUM_WIN_DLL "${sodium_dll}")
+set(sodium_include "${CMAKE_BINARY_DIR}/sodium-include")
+file(COPY /usr/include/sodium.h /usr/include/sodium DESTINATION "${sodium_include}")
+add_library(QuarnSodium::sodium SHARED IMPORTED GLOBAL)
+set_target_properties(QuarnSodium::sodium PROPERTIES
+  IMPORTED_LOCATION "${QUARN_SODIUM_WIN_DLL}"
+  IMPORTED_IMPLIB "${QUARN_SODIUM_WIN_DLL}"
+  INTERFACE_INCLUDE_DIRECTORIES "${sodium_include}")
+get_filename_component(sodium_dll_dir "${QUARN_SODIUM_WIN_DLL}" DIRECTORY)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wine;--path;${sqlite_dll_dir}")
+    "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wine;--path;${sqlite_dll_dir};--path;${sodium_dll_dir}")

@@ -126,6 +126,19 @@ struct JsonValue {
   Result<Json> read(const Arguments& args) const { return args.required_value(name); }
 };
 
+// An optional JSON value of the shape `S`, taken as given; null when absent (or null).
+template <typename S>
+struct OptionalJsonValue {
+  using Value = Json;
+  std::string_view name;
+  CommandSignature::Argument describe() const {
+    TsType type = TsTypeOf<S>::get();
+    type.text += " | null";
+    return {std::string(name), type, true};
+  }
+  Result<Json> read(const Arguments& args) const { return args.value(name); }
+};
+
 inline Required<std::string> text(std::string_view name) { return {name}; }
 inline Required<std::vector<std::string>> texts(std::string_view name) { return {name}; }
 inline OptionalText optional_text(std::string_view name) { return {name}; }
@@ -134,6 +147,10 @@ inline BoundedNumber number(std::string_view name, int fallback, int low, int hi
 }
 template <typename S>
 JsonValue<S> json(std::string_view name) {
+  return {name};
+}
+template <typename S>
+OptionalJsonValue<S> optional_json(std::string_view name) {
   return {name};
 }
 

@@ -15,8 +15,9 @@ void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner) {
   dispatcher.declare_event(event<std::string>(events::kBurnLogs));
 
   dispatcher.add(async_task<std::string>(
-      "run_quarn", args(texts("args")), [&runner](CommandContext ctx, Reply reply, std::vector<std::string> tool_args) {
-        runner.run(std::move(tool_args), std::move(ctx.emitter), *ctx.pool, std::move(reply));
+      "run_quarn", args(texts("args"), optional_json<Shape<"RunContext", "burn/runContext">>("run")),
+      [&runner](CommandContext ctx, Reply reply, std::vector<std::string> tool_args, Json run) {
+        runner.run(std::move(tool_args), std::move(run), std::move(ctx.emitter), *ctx.pool, std::move(reply));
       }));
   dispatcher.add(task<std::string>("stop_quarn", [](CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));
   dispatcher.add(task<std::nullptr_t>("open_log_directory", [] { return open_log_directory(); }));

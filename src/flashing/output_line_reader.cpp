@@ -16,7 +16,7 @@ OutputItem OutputLineReader::take(std::size_t end) {
   std::string_view line = std::string_view(held_).substr(start_, end - start_);
   start_ = end;
   scanned_ = end;
-  if (Status valid = check_utf8(line); !valid) return {OutputItem::Kind::Error, valid.error()};
+  if (Status valid = check_utf8(line); !valid) return {OutputItem::Kind::Error, valid.error(), std::string(line)};
   return {OutputItem::Kind::Line, std::string(line)};
 }
 

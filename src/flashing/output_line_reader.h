@@ -15,6 +15,8 @@ struct OutputItem {
   enum class Kind { Line, Error };
   Kind kind;
   std::string text;
+  // For an error about a line that is not UTF-8: the line's own bytes.
+  std::string bytes;
 };
 
 // Splits a child's output stream into lines the way the tool's output is relayed:

@@ -8,6 +8,8 @@
 #include "bridge/events.h"
 #include "bridge/worker_pool.h"
 #include "flashing/output_line_reader.h"
+#include "flashing/run_journal.h"
+#include "flashing/run_lines.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tool_process.h"
@@ -165,27 +167,40 @@ bool ToolRunner::holds_tool() const {
   return slot_->handle != nullptr;
 }
 
-void ToolRunner::run(std::vector<std::string> args, std::shared_ptr<Emitter> emitter, WorkerPool& pool, Reply reply) {
+void ToolRunner::run(std::vector<std::string> args, Json run, std::shared_ptr<Emitter> emitter, WorkerPool& pool,
+                     Reply reply) {
   write_raw(options_.diagnostics, "Received args: " + debug_list(args) + "\n");
-  pool.post_after(options_.start_delay,
-                  [this, args = std::move(args), emitter = std::move(emitter), reply = std::move(reply)] {
-                    try {
-                      run_now(args, emitter, reply);
-                    } catch (const std::exception& e) {
-                      reply(CommandResult::failure(e.what()));
-                    }
-                  });
+  pool.post_after(options_.start_delay, [this, args = std::move(args), run = std::move(run),
+                                         emitter = std::move(emitter), reply = std::move(reply)] {
+    try {
+      run_now(args, run, emitter, reply);
+    } catch (const std::exception& e) {
+      reply(CommandResult::failure(e.what()));
+    }
+  });
 }
 
-void ToolRunner::run_now(const std::vector<std::string>& args, const std::shared_ptr<Emitter>& emitter,
+void ToolRunner::run_now(const std::vector<std::string>& args, const Json& run, const std::shared_ptr<Emitter>& emitter,
                          const Reply& reply) {
   std::optional<std::filesystem::path> tool = options_.tool_path ? options_.tool_path() : std::nullopt;
   if (!tool) {
     reply(CommandResult::failure("failed to create `quarn` binary command"));
     return;
   }
+  // Never a run without its records: they exist before the tool does.
+  RunJournal* journal = journal_;
+  std::string run_id;
+  if (journal != nullptr) {
+    Result<std::string> opened = journal->open_run(args, run);
+    if (!opened) {
+      reply(CommandResult::failure("The run was not started: its records cannot be written (" + opened.error() + ")"));
+      return;
+    }
+    run_id = *opened;
+  }
   Result<std::unique_ptr<platform::ChildProcess>> started = platform::start_child(*tool, args);
   if (!started) {
+    if (journal != nullptr) journal->close_run(run_id, -1, {});
     reply(CommandResult::failure("Failed to spawn quarn process: " + started.error()));
     return;
   }
@@ -225,12 +240,18 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const std::shared
     queue.close();
   });
 
+  RunLines lines;
   while (auto event = queue.pop()) {
     if (event->kind == ToolEvent::Kind::Output) {
+      // Read before the relay moves the texts; written before the next read is relayed.
+      std::vector<BoardEnd> ends = journal != nullptr ? lines.take(event->items) : std::vector<BoardEnd>();
       relay_items(event->items, options_.relay, emitter);
+      if (!ends.empty()) journal->close_boards(run_id, ends);
       continue;
     }
     const int code = event->exit_code.value_or(-1);
+    if (journal != nullptr) journal->close_run(run_id, code, lines.started_at_ms());
+    journal = nullptr;
     write_raw(options_.diagnostics, "Terminated with status: " + std::to_string(code) + "\n");
     emit(emitter, "Process terminated, exit code: " + std::to_string(code));
     std::unique_ptr<ToolHandle> taken;
@@ -240,6 +261,8 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const std::shared
     }
   }
   waiter.join();
+  // The tool's end could not be learnt: its boards without a result are unfinished all the same.
+  if (journal != nullptr) journal->close_run(run_id, -1, lines.started_at_ms());
   reply(CommandResult::success("quarn started successfully"));
 }
 

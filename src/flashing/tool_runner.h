@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "bridge/command.h"
+#include "bridge/json.h"
 
 namespace quarn {
 
+class RunJournal;
 class WorkerPool;
 
 namespace platform {
@@ -42,17 +44,27 @@ class ToolRunner {
   ToolRunner& operator=(const ToolRunner&) = delete;
 
   // Waits `start_delay` on a timer of `pool` (no worker held), then starts the tool with
-  // `args` and relays on a worker until the tool has ended; `reply` is called once.
-  void run(std::vector<std::string> args, std::shared_ptr<Emitter> emitter, WorkerPool& pool, Reply reply);
+  // `args` and relays on a worker until the tool has ended; `reply` is called once. With a
+  // journal, the run's records are opened first (`run`: the run's context, or null) and a
+  // journal that cannot open them refuses the run.
+  void run(std::vector<std::string> args, Json run, std::shared_ptr<Emitter> emitter, WorkerPool& pool, Reply reply);
+  void run(std::vector<std::string> args, std::shared_ptr<Emitter> emitter, WorkerPool& pool, Reply reply) {
+    this->run(std::move(args), Json(), std::move(emitter), pool, std::move(reply));
+  }
+
+  // Every later run is journaled in `journal` (which outlives the runner), or none when null.
+  void set_journal(RunJournal* journal) { journal_ = journal; }
 
   // Whether the running-tool slot holds a tool now.
   bool holds_tool() const;
 
  private:
   struct Slot;
-  void run_now(const std::vector<std::string>& args, const std::shared_ptr<Emitter>& emitter, const Reply& reply);
+  void run_now(const std::vector<std::string>& args, const Json& run, const std::shared_ptr<Emitter>& emitter,
+               const Reply& reply);
 
   Options options_;
+  RunJournal* journal_ = nullptr;
   std::shared_ptr<Slot> slot_;
 };
 

@@ -14,7 +14,7 @@ import { dialogOptionsFor, entriesFromDialog } from "./imageField";
 import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
 import { isRetrying, watchRetrying } from "./retry";
-import { startBurn } from "./startBurn";
+import { newBurnContext, startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
 import { useImageIdentity } from "./useImageIdentity";
@@ -104,16 +104,22 @@ export default function BurnPage() {
   const startingRef = useRef(false);
   const onStart = useCallback(() => {
     if (startingRef.current || isRetrying()) return;
-    void startBurn({
-      settings: getSettings(),
-      usb3Supported: lists.usb3Supported,
-      locale: i18n.language,
-      title: t("burn.burningProgress"),
-      setStarting: (on) => {
-        startingRef.current = on;
-        setStarting(on);
+    const settings = getSettings();
+    // The run's context: who started it, and what the records say of it besides its arguments.
+    const run = newBurnContext(settings.batchNum);
+    void startBurn(
+      {
+        settings,
+        usb3Supported: lists.usb3Supported,
+        locale: i18n.language,
+        title: t("burn.burningProgress"),
+        setStarting: (on) => {
+          startingRef.current = on;
+          setStarting(on);
+        },
       },
-    });
+      run,
+    );
   }, [getSettings, lists.usb3Supported, i18n.language, t]);
 
   const onReset = () => {

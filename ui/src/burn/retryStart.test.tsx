@@ -8,7 +8,8 @@ import { fakeHost } from "../host/fakeHost";
 import logger from "../shell/logger";
 import { isRetrying, rememberRun } from "./retry";
 import { createBoardConfig, createDefaultSettings } from "./settings";
-import { retryFailedBoards, startBurn } from "./startBurn";
+import type { RunContext } from "./runContext";
+import { newBurnContext, retryFailedBoards, startBurn } from "./startBurn";
 import { useRetryRequests } from "./useRetryRequests";
 
 const PORTS = ["COM3", "COM5", "COM7", "COM9"];
@@ -28,6 +29,8 @@ function serialSettings() {
   };
 }
 
+let firstContext: RunContext;
+
 async function firstRun() {
   await startBurn({
     settings: serialSettings(),
@@ -35,8 +38,9 @@ async function firstRun() {
     locale: "en",
     title: "Burning Progress",
     setStarting: () => {},
-  });
+  }, newBurnContext(4));
   const args = fakeHost.invoked[0].args.args as string[];
+  firstContext = fakeHost.invoked[0].args.run as RunContext;
   fakeHost.calls = [];
   fakeHost.emitted = [];
   fakeHost.invoked = [];
@@ -74,7 +78,13 @@ describe("retryFailedBoards", () => {
     expect(valueOf(retry, "--batch_num")).toBe("2");
     expect(valueOf(retry, "--serial")).toBe("COM5,COM9");
     expect(retry.length).toBe(first.length);
-    expect(fakeHost.emitted[1].payload).toEqual({ args: retry });
+    // The retry is a run of its own that names the run it retries, with the retried rows in
+    // the tool's order; the window learns its id, for its records.
+    const context = fakeHost.invoked[0].args.run as RunContext;
+    expect(context.retry_of).toBe(firstContext.run_id);
+    expect(context.run_id).not.toBe(firstContext.run_id);
+    expect(context.boards.map((b) => b.board)).toEqual([2, 4]);
+    expect(fakeHost.emitted[1].payload).toEqual({ args: retry, run_id: context.run_id });
 
     // Row 4 fails again: it is the retry's board 2, so its port alone is sent.
     fakeHost.invoked = [];

@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeHost } from "../host/fakeHost";
 import logger from "../shell/logger";
 import { createBoardConfig, createDefaultSettings } from "./settings";
-import { logWindowUrl, startBurn } from "./startBurn";
+import type { RunContext } from "./runContext";
+import { logWindowUrl, newBurnContext, startBurn } from "./startBurn";
 
 function settings(patch = {}) {
   return { ...createDefaultSettings(), imgFiles: [{ path: "/img/k2" }], ...patch };
@@ -18,7 +19,7 @@ function start(s = settings(), readyTimeoutMs = 2000) {
     title: "烧录进度",
     setStarting: (on) => starting.push(on),
     readyTimeoutMs,
-  });
+  }, newBurnContext(s.batchNum));
   return { done, starting };
 }
 
@@ -60,7 +61,10 @@ describe("startBurn", () => {
     ]);
     expect(fakeHost.emitted[0].payload).toEqual({ batchNum: "2", locale: "zh-CN" });
     // The window learns the run's arguments for its report.
-    expect(fakeHost.emitted[1].payload).toEqual({ args: fakeHost.invoked[0].args.args });
+    const run = fakeHost.invoked[0].args.run as RunContext;
+    expect(run).toMatchObject({ retry_of: null, started_by: "operator", boards: [{ board: 1 }, { board: 2 }] });
+    expect(run.run_id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(fakeHost.emitted[1].payload).toEqual({ args: fakeHost.invoked[0].args.args, run_id: run.run_id });
     expect(fakeHost.invoked[0].args.args).toEqual(expect.arrayContaining(["--batch_num", "2"]));
     expect(starting).toEqual([true, false]);
   });

@@ -7,6 +7,7 @@ import logger from "../shell/logger";
 import toast from "../shell/toast";
 import { buildBurnArgs } from "./args";
 import { fullRun, isRetrying, lastRunRecord, planRetry, rememberRun, type RunRecord, setRetrying } from "./retry";
+import { newRunContext, retryContext, type RunContext } from "./runContext";
 import type { BurnSettings } from "./settings";
 
 const LOG_WINDOW = Contract.windows.progress;
@@ -94,21 +95,37 @@ export interface StartBurnContext {
   readyTimeoutMs?: number;
 }
 
+// The context of the last run started here: the one a retry retries.
+let lastContext: RunContext | null = null;
+
+/** The context sent with the run: its boards are the run's rows, each with what `given` says of it. */
+export function contextForRows(given: RunContext, rows: readonly number[]): RunContext {
+  const byRow = new Map(given.boards.map((b) => [b.board, b]));
+  return { ...given, boards: rows.map((board) => byRow.get(board) ?? { board, serial: "", rework: false }) };
+}
+
 /**
  * The start path of every run, "Start Burn" and retries alike: the progress window set up
- * for the run and told its arguments (for its report), then the tool.
+ * for the run and told its arguments and id (for its report and records), then the tool
+ * with the run's context (the backend's journal records the run from its start).
  */
-async function runTool(run: RunRecord, window: LogWindowRequest): Promise<void> {
+async function runTool(run: RunRecord, window: LogWindowRequest, context: RunContext): Promise<void> {
   await openLogWindow(window);
-  await emitTo(LOG_WINDOW, Internal.events.runArgs, { args: run.args }).catch((e) =>
+  await emitTo(LOG_WINDOW, Internal.events.runArgs, { args: run.args, run_id: context.run_id }).catch((e) =>
     logger.error("Failed to tell the progress window the arguments:", e),
   );
   rememberRun(run);
-  await invoke(Commands.runQuarn, { args: run.args });
+  lastContext = context;
+  await invoke(Commands.runQuarn, { args: run.args, run: context });
+}
+
+/** The context of a new run of `batchNum` boards, for `startBurn`. */
+export function newBurnContext(batchNum: number): RunContext {
+  return newRunContext(Array.from({ length: Math.max(0, batchNum) }, (_, i) => i + 1));
 }
 
 /** Never throws: every failure is logged and the starting flag is cleared. */
-export async function startBurn(ctx: StartBurnContext): Promise<void> {
+export async function startBurn(ctx: StartBurnContext, run: RunContext): Promise<void> {
   ctx.setStarting(true);
   try {
     const args = buildBurnArgs(ctx.settings, {
@@ -117,12 +134,17 @@ export async function startBurn(ctx: StartBurnContext): Promise<void> {
       notifyError: (message) => toast.error(message, 3000),
       log: logger,
     });
-    await runTool(fullRun(args), {
-      batchNum: ctx.settings.batchNum,
-      locale: ctx.locale,
-      title: ctx.title,
-      readyTimeoutMs: ctx.readyTimeoutMs,
-    });
+    const full = fullRun(args);
+    await runTool(
+      full,
+      {
+        batchNum: ctx.settings.batchNum,
+        locale: ctx.locale,
+        title: ctx.title,
+        readyTimeoutMs: ctx.readyTimeoutMs,
+      },
+      contextForRows(run, full.rows),
+    );
   } catch (e) {
     logger.error("刷机失败:", e);
   } finally {
@@ -153,13 +175,18 @@ export async function retryFailedBoards(ctx: RetryContext): Promise<void> {
     if (!last) throw new Error("there is no run to retry");
     const run = planRetry(last, ctx.rows);
     logger.info("Retrying boards", run.rows, "with", run.args);
-    await runTool(run, {
-      batchNum: run.rows.length,
-      locale: ctx.locale,
-      title: ctx.title,
-      readyTimeoutMs: ctx.readyTimeoutMs,
-      retry: run.rows,
-    });
+    const context = lastContext ? retryContext(lastContext, run.rows) : newRunContext(run.rows);
+    await runTool(
+      run,
+      {
+        batchNum: run.rows.length,
+        locale: ctx.locale,
+        title: ctx.title,
+        readyTimeoutMs: ctx.readyTimeoutMs,
+        retry: run.rows,
+      },
+      context,
+    );
   } catch (e) {
     logger.error("刷机失败:", e);
   } finally {

@@ -1,6 +1,7 @@
 // Written by tools/command-export from the backend's command table; do not edit.
 // After a change to a command or an event: cmake --build build/linux --target commands-ts
 
+import type { RunContext } from "../burn/runContext";
 import type { ReportRow } from "../progress/report";
 import type { BoardRecords, ImageIdentity, RecentRun, RecordedRun, RecordsSettings, RecordsStatus, RunToRecord } from "../records/api";
 import type { LineView, SerialChecks, SerialEntry, StationYield } from "../records/yield";
@@ -104,7 +105,7 @@ export interface CommandTypes {
     answer: RecordedRun;
   };
   run_quarn: {
-    args: { args: string[] };
+    args: { args: string[]; run?: RunContext | null };
     answer: string;
   };
   save_language: {

@@ -73,6 +73,6 @@ export const Internal = {
 export type PageEventPayloads = {
   [Internal.events.logWindowReady]: unknown;
   [Internal.events.closeRequested]: unknown;
-  [Internal.events.runArgs]: { args?: unknown };
+  [Internal.events.runArgs]: { args?: unknown; run_id?: unknown };
   [Internal.events.retryFailedBoards]: { boards?: unknown };
 };
