@@ -1,6 +1,6 @@
 import { LoadingOutlined } from "@ant-design/icons";
 import { AutoComplete, Button, Col, Collapse, Form, Input, Row, Select } from "antd";
-import { useState } from "react";
+import { type ReactNode, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { BAUDRATE_OPTIONS } from "./options";
 import type { BoardConfig } from "./settings";
@@ -26,6 +26,8 @@ export interface BoardAccordionProps {
   onChange(index: number, patch: BoardPatch): void;
   /** Taken once when the page is created; they keep that language. */
   placeholders: NetPlaceholders;
+  /** More fields of board `index`'s row (its serial). */
+  extra?: (index: number) => ReactNode;
 }
 
 const panelKey = (i: number) => `board-${i}`;
@@ -41,7 +43,7 @@ export function nextOpenPanels(current: readonly string[], requested: readonly s
 }
 
 export default function BoardAccordion(props: BoardAccordionProps) {
-  const { boards, linkType, scannedPorts, scanning, onScan, onChange, placeholders } = props;
+  const { boards, linkType, scannedPorts, scanning, onScan, onChange, placeholders, extra } = props;
   const { t } = useTranslation();
   const allOpen = boards.map((_, i) => panelKey(i));
   // Open keys belong to one board list; any other list (a change) shows all open.
@@ -120,6 +122,7 @@ export default function BoardAccordion(props: BoardAccordionProps) {
             ))}
           </>
         )}
+        {extra?.(i)}
       </div>
     ),
   }));

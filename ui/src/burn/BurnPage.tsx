@@ -18,6 +18,16 @@ import { newBurnContext, startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
 import { useImageIdentity } from "./useImageIdentity";
+import BoardSerialField from "./BoardSerialField";
+import { askSerials } from "./scanSerials";
+import { setSlotSerial, stationWork, updateStationWork } from "./stationWork";
+import { useStationWork } from "./useStationWork";
+import { useStationYield } from "./useStationYield";
+import { serialStepFor, withWork } from "./workContext";
+import WorkOrderField from "./WorkOrderField";
+import YieldStrip from "./YieldStrip";
+import toast from "../shell/toast";
+import { problemText } from "../progress/SerialPrompt";
 import "./BurnPage.css";
 
 /**
@@ -53,6 +63,8 @@ export default function BurnPage() {
   // A retry of failed boards runs like a start: the button waits for it too.
   const retrying = useSyncExternalStore(watchRetrying, isRetrying);
   const [browsing, setBrowsing] = useState(false);
+  const work = useStationWork();
+  const stationYield = useStationYield(work.workOrder, work.shiftStarts, starting || retrying);
   // The folder the run's -i names.
   const imageIdentity = useImageIdentity(settings.imgFiles[0]?.path ?? "");
   const [placeholders] = useState<NetPlaceholders>(() => ({
@@ -106,7 +118,8 @@ export default function BurnPage() {
     if (startingRef.current || isRetrying()) return;
     const settings = getSettings();
     // The run's context: who started it, and what the records say of it besides its arguments.
-    const run = newBurnContext(settings.batchNum);
+    const work = stationWork();
+    const run = withWork(newBurnContext(settings.batchNum), work);
     void startBurn(
       {
         settings,
@@ -117,6 +130,19 @@ export default function BurnPage() {
           startingRef.current = on;
           setStarting(on);
         },
+        beforeTool: serialStepFor(settings, work, {
+          ask: askSerials,
+          remember: (entries) => entries.forEach((e) => setSlotSerial(e.board, e.serial)),
+          refuse: (checks) => {
+            const refused = checks.boards.filter((b) => b.problem);
+            toast.error(
+              t("line.serials.refused", {
+                slots: refused.map((b) => `${b.board} (${b.problem ? problemText(t, b.problem, b) : ""})`).join(", "),
+              }),
+              6000,
+            );
+          },
+        }),
       },
       run,
     );
@@ -201,6 +227,9 @@ export default function BurnPage() {
         />
         <ImageIdentityLine identity={imageIdentity} />
       </Form.Item>
+      <Form.Item label={label("line.workOrder", "line.workOrderHelp")}>
+        <WorkOrderField value={work.workOrder} onChange={(workOrder) => updateStationWork({ workOrder })} />
+      </Form.Item>
       <Form.Item label={label("burn.batchNumber", "burn.batchNumberHelp")}>
         <div style={{ textAlign: "right" }}>
           <InputNumber
@@ -222,6 +251,13 @@ export default function BurnPage() {
         onScan={() => void scanPorts()}
         onChange={onBoardChange}
         placeholders={placeholders}
+        extra={(i) => (
+          <BoardSerialField
+            slot={i + 1}
+            value={work.serials[i + 1] ?? ""}
+            onChange={(serial) => setSlotSerial(i + 1, serial)}
+          />
+        )}
       />
     </>
   );
@@ -257,6 +293,7 @@ export default function BurnPage() {
         />
       </Form>
       <div className="burn-bottom-bar">
+        <YieldStrip counts={stationYield} />
         <Space>
           <Button data-testid="reset-button" onClick={onReset}>
             {t("burn.resetConfig")}

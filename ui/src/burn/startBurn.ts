@@ -93,6 +93,8 @@ export interface StartBurnContext {
   title: string;
   setStarting(starting: boolean): void;
   readyTimeoutMs?: number;
+  /** Runs once the progress window is up, before the tool: the context to run, or null to cancel. */
+  beforeTool?: (context: RunContext) => Promise<RunContext | null>;
 }
 
 // The context of the last run started here: the one a retry retries.
@@ -109,8 +111,19 @@ export function contextForRows(given: RunContext, rows: readonly number[]): RunC
  * for the run and told its arguments and id (for its report and records), then the tool
  * with the run's context (the backend's journal records the run from its start).
  */
-async function runTool(run: RunRecord, window: LogWindowRequest, context: RunContext): Promise<void> {
+async function runTool(
+  run: RunRecord,
+  window: LogWindowRequest,
+  given: RunContext,
+  beforeTool?: (context: RunContext) => Promise<RunContext | null>,
+): Promise<void> {
   await openLogWindow(window);
+  // Asked in the progress window (the boards' serials); null: the run is cancelled.
+  const context = beforeTool ? await beforeTool(given) : given;
+  if (!context) {
+    logger.info("Run cancelled before the tool started");
+    return;
+  }
   await emitTo(LOG_WINDOW, Internal.events.runArgs, { args: run.args, run_id: context.run_id }).catch((e) =>
     logger.error("Failed to tell the progress window the arguments:", e),
   );
@@ -144,6 +157,7 @@ export async function startBurn(ctx: StartBurnContext, run: RunContext): Promise
         readyTimeoutMs: ctx.readyTimeoutMs,
       },
       contextForRows(run, full.rows),
+      ctx.beforeTool,
     );
   } catch (e) {
     logger.error("刷机失败:", e);

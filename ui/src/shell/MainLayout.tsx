@@ -16,8 +16,9 @@ import "./MainLayout.css";
 const SettingsPage = lazy(() => import("../pages/SettingsPage"));
 const DriversPage = lazy(() => import("../pages/DriversPage"));
 const HistoryPage = lazy(() => import("../pages/HistoryPage"));
+const LinePage = lazy(() => import("../pages/LinePage"));
 
-export type NavKey = "burn" | "history" | "settings" | "drivers";
+export type NavKey = "burn" | "history" | "line" | "settings" | "drivers";
 
 export default function MainLayout() {
   useRetryRequests();
@@ -60,6 +61,7 @@ export default function MainLayout() {
   const items = [
     { key: "burn", label: t("navigation.burn") },
     { key: "history", label: t("navigation.history") },
+    { key: "line", label: t("line.nav") },
     { key: "settings", label: t("navigation.settings") },
     ...(onWindows ? [{ key: "drivers", label: t("navigation.drivers") }] : []),
   ];
@@ -89,6 +91,7 @@ export default function MainLayout() {
         {selected === "burn" && <BurnPage />}
         <Suspense fallback={null}>
           {selected === "history" && <HistoryPage />}
+          {selected === "line" && <LinePage />}
           {selected === "settings" && <SettingsPage />}
           {selected === "drivers" && onWindows && <DriversPage />}
         </Suspense>

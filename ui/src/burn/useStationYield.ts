@@ -1,0 +1,27 @@
+// The station's yield, read again every few seconds and whenever `refresh` changes (a
+// run ended); the counts are queries over the station store, so they are always current.
+
+import { useEffect, useState } from "react";
+import { getStationYield, type StationYield } from "../records/yield";
+import logger from "../shell/logger";
+
+const REFRESH_MS = 10000;
+
+export function useStationYield(workOrder: string, shiftStarts: readonly string[], refresh: unknown = null) {
+  const [yieldNow, setYield] = useState<StationYield | null>(null);
+  const starts = shiftStarts.join(",");
+  useEffect(() => {
+    let live = true;
+    const read = () =>
+      getStationYield(workOrder, starts.split(","))
+        .then((answer) => live && setYield(answer))
+        .catch((e) => logger.error("Failed to read the station's yield:", e));
+    void read();
+    const timer = setInterval(() => void read(), REFRESH_MS);
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
+  }, [workOrder, starts, refresh]);
+  return yieldNow;
+}
