@@ -26,6 +26,15 @@
 -- NOT EXISTS, below); with an account that may only insert and read, IT runs the
 -- statements below once with an owner account before the stations are updated. Each is
 -- idempotent: running this file again changes nothing.
+--
+-- Texts are valid UTF-8 of at most 65,536 bytes, a NUL written as U+2400; a text the
+-- station had to change keeps its bytes as given, in hex, at the end of last_error
+-- ("[station as given: 73 74 ff fe]"). The indexes on uid and station hold their first
+-- 256 characters (a btree entry takes at most 2,704 bytes). A table made by version 1 also
+-- has indexes on the whole texts, which refuse a longer UID (the station sets such a record
+-- aside and says so); an owner account removes them with
+--
+--   DROP INDEX IF EXISTS burn_records_by_uid, burn_records_by_station_time;
 CREATE TABLE IF NOT EXISTS burn_records (
   id bigserial PRIMARY KEY,
   record_id text NOT NULL UNIQUE,
@@ -67,8 +76,8 @@ CREATE TABLE IF NOT EXISTS burn_records (
   board_serial text,
   rework bigint
 );
-CREATE INDEX IF NOT EXISTS burn_records_by_uid ON burn_records (uid);
-CREATE INDEX IF NOT EXISTS burn_records_by_station_time ON burn_records (station, started_at);
+CREATE INDEX IF NOT EXISTS burn_records_by_uid_prefix ON burn_records (left(uid, 256));
+CREATE INDEX IF NOT EXISTS burn_records_by_station_prefix_time ON burn_records (left(station, 256), started_at);
 -- Version 2 (on a table made by version 1):
 ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS state text;
 ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS started_by text;

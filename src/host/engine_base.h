@@ -53,6 +53,12 @@ class EngineBase : public Engine {
     return found == windows_.end() ? nullptr : found->second.get();
   }
   EngineHost& host() const { return *host_; }
+  // Calls `call(window)` for every window (one that is added or deleted meanwhile may be
+  // missed).
+  template <typename Call>
+  void for_each_window(Call call) const {
+    for (auto& [id, window] : windows_) call(*window);
+  }
 
   // ---- A window's reports ----
   // A message through the page transport (EngineHost::page_envelope).

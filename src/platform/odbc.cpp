@@ -86,6 +86,9 @@ std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     if (!SQL_SUCCEEDED(rc)) break;
     if (!text.empty()) text += "\n";
     text += to_utf8(message, static_cast<std::size_t>(std::min<SQLSMALLINT>(length, 1023)));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    // The state tells a refused login from a refused record (records/central_fault.h).
+    text += " (SQLSTATE " + to_utf8(state, 5) + ")";
   }
   return text.empty() ? "ODBC call failed" : text;
 }

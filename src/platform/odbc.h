@@ -16,7 +16,8 @@ using SqlRow = std::vector<SqlValue>;
 
 // One ODBC connection (unixODBC here, odbc32 on Windows), used by one thread at a time.
 // Texts cross the driver as UTF-16 and are UTF-8 on our side. Failures answer the
-// driver's diagnostic text ("[unixODBC][Driver]...: message").
+// driver's diagnostic text ("[unixODBC][Driver]...: message (SQLSTATE 08001)"), one line
+// per diagnostic record, each ending in its SQLSTATE.
 class OdbcConnection {
  public:
   // `connection` is an ODBC connection string ("Driver=...;Server=...;") or, without an

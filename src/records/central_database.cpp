@@ -51,6 +51,11 @@ Json record_from_row(const platform::SqlRow& row) {
   return record;
 }
 
+// `uid = ?` by way of the prefix index (two parameters: the UID twice).
+std::string uid_is() {
+  return std::string(kUidIndexKey) + " = left(?, " + std::to_string(kIndexedPrefix) + ") AND uid = ?";
+}
+
 }  // namespace
 
 std::string burn_records_schema_sql() {
@@ -61,8 +66,11 @@ std::string burn_records_schema_sql() {
   }
   sql +=
       "\n);\n"
-      "CREATE INDEX IF NOT EXISTS burn_records_by_uid ON burn_records (uid);\n"
-      "CREATE INDEX IF NOT EXISTS burn_records_by_station_time ON burn_records (station, started_at);\n";
+      "CREATE INDEX IF NOT EXISTS burn_records_by_uid_prefix ON burn_records (" +
+      std::string(kUidIndexKey) +
+      ");\n"
+      "CREATE INDEX IF NOT EXISTS burn_records_by_station_prefix_time ON burn_records (" +
+      std::string(kStationIndexKey) + ", started_at);\n";
   return sql;
 }
 
@@ -137,10 +145,9 @@ Status CentralDatabase::insert(const std::vector<Json>& records) {
 }
 
 Result<std::vector<Json>> CentralDatabase::find_by_uid(const std::string& uid, int limit) {
-  auto rows = connection_->query(
-      "SELECT " + select_list() +
-          " FROM burn_records WHERE uid = ? OR board_serial = ? ORDER BY recorded_at DESC, id DESC LIMIT ?",
-      {uid, uid, std::to_string(limit)});
+  auto rows = connection_->query("SELECT " + select_list() + " FROM burn_records WHERE (" + uid_is() +
+                                     ") OR board_serial = ? ORDER BY recorded_at DESC, id DESC LIMIT ?",
+                                 {uid, uid, uid, std::to_string(limit)});
   if (!rows) return fail(rows.error());
   std::vector<Json> records;
   records.reserve(rows->size());
@@ -151,8 +158,9 @@ Result<std::vector<Json>> CentralDatabase::find_by_uid(const std::string& uid, i
 Result<std::optional<EarlierSuccess>> CentralDatabase::last_success(const std::string& uid) {
   auto rows = connection_->query(
       "SELECT station, to_char(finished_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM burn_records "
-      "WHERE uid = ? AND result = 'success' ORDER BY recorded_at DESC, id DESC LIMIT 1",
-      {uid});
+      "WHERE " +
+          uid_is() + " AND result = 'success' ORDER BY recorded_at DESC, id DESC LIMIT 1",
+      {uid, uid});
   if (!rows) return fail(rows.error());
   if (rows->empty()) return std::optional<EarlierSuccess>();
   const platform::SqlRow& row = rows->front();
@@ -162,6 +170,19 @@ Result<std::optional<EarlierSuccess>> CentralDatabase::last_success(const std::s
     finished = ms ? iso_local(*ms) : *row[1];
   }
   return std::optional<EarlierSuccess>(EarlierSuccess{row[0].value_or(""), finished});
+}
+
+Status CentralDatabase::check_access() {
+  auto read = connection_->query("SELECT count(*) FROM (SELECT 1 FROM burn_records LIMIT 1) AS one");
+  if (!read) return fail(read.error());
+  auto may_insert = connection_->query("SELECT has_table_privilege('burn_records', 'INSERT')");
+  if (!may_insert) return fail(may_insert.error());
+  const platform::SqlValue answer =
+      !may_insert->empty() && !may_insert->front().empty() ? may_insert->front()[0] : platform::SqlValue();
+  if (answer != "1" && answer != "t" && answer != "true") {
+    return fail("permission denied for table burn_records: this account may read it but not insert (SQLSTATE 42501)");
+  }
+  return {};
 }
 
 Result<std::string> CentralDatabase::server_version() {

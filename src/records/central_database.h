@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/json.h"
@@ -29,6 +30,9 @@ class CentralDatabase {
   // The records of a UID, or of a board serial, newest first.
   Result<std::vector<Json>> find_by_uid(const std::string& uid, int limit);
   Result<std::optional<EarlierSuccess>> last_success(const std::string& uid);
+  // Reads from `burn_records` and asks whether the account may insert into it: the
+  // server's text when it may not read, a "permission denied" when it may not insert.
+  Status check_access();
   // The server's own description (`version()`).
   Result<std::string> server_version();
 
@@ -38,6 +42,13 @@ class CentralDatabase {
   explicit CentralDatabase(std::unique_ptr<platform::OdbcConnection> connection) : connection_(std::move(connection)) {}
   std::unique_ptr<platform::OdbcConnection> connection_;
 };
+
+// The indexes hold the first characters of a UID and a station only: a btree entry takes at
+// most 2,704 bytes, and a station's texts may be longer (up to kMaxTextBytes). Four bytes a
+// character at most, so an entry stays within 1 KiB.
+inline constexpr int kIndexedPrefix = 256;
+inline constexpr std::string_view kUidIndexKey = "left(uid, 256)";
+inline constexpr std::string_view kStationIndexKey = "left(station, 256)";
 
 // The statements that create the table and its indexes (also in docs/records.sql).
 std::string burn_records_schema_sql();

@@ -26,10 +26,10 @@ bool has(const std::vector<std::string>& list, std::string_view name) {
 
 Status migrate_burn_records(platform::OdbcConnection& connection) {
   // current_schemas: the table the unqualified name resolves to, as in every other statement.
+  // pg_attribute, not information_schema: that shows only the columns the account may use.
   auto columns = names(connection,
-                       "SELECT column_name FROM information_schema.columns WHERE table_name = 'burn_records' "
-                       "AND table_schema = (SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                       "c.relnamespace WHERE c.oid = to_regclass('burn_records'))");
+                       "SELECT attname FROM pg_attribute WHERE attrelid = to_regclass('burn_records') "
+                       "AND attnum > 0 AND NOT attisdropped");
   if (!columns) return fail(columns.error());
   auto indexes = names(connection,
                        "SELECT indexname FROM pg_indexes WHERE tablename = 'burn_records' AND schemaname = "

@@ -49,6 +49,8 @@ void register_records_commands(Dispatcher& dispatcher, records::RecordsService& 
                           return service.test_connection(connection, password);
                         }));
   dispatcher.add(task<RecordsStatusJson>("get_records_status", [&service] { return service.get_status(); }));
+  dispatcher.add(task<RecordsStatusJson>("acknowledge_records_notices",
+                                         [&service] { return service.acknowledge_store_notices(std::nullopt); }));
   register_yield_commands(dispatcher, service);
 }
 

@@ -1,10 +1,15 @@
 #include "records/line_view.h"
 
+#include "records/central_database.h"
 #include "records/record_time.h"
 #include "records/station_yield.h"
 
 namespace quarn::records {
 namespace {
+
+// The central indexes of the long texts (uid, station) are on their first 256 bytes; the
+// queries below spell the same expressions so that those indexes serve them.
+static_assert(kIndexedPrefix == 256);
 
 // A record `r` is its board's first attempt (see station_yield.h).
 constexpr const char* kFirstAttempt =
@@ -13,7 +18,8 @@ constexpr const char* kFirstAttempt =
     "WHERE e.board_serial = r.board_serial AND (coalesce(e.started_at, e.recorded_at), e.record_id) < "
     "(coalesce(r.started_at, r.recorded_at), r.record_id))) "
     "AND (coalesce(r.uid, '') = '' OR NOT EXISTS (SELECT 1 FROM burn_records e "
-    "WHERE e.uid = r.uid AND (coalesce(e.started_at, e.recorded_at), e.record_id) < "
+    "WHERE left(e.uid, 256) = left(r.uid, 256) AND e.uid = r.uid "
+    "AND (coalesce(e.started_at, e.recorded_at), e.record_id) < "
     "(coalesce(r.started_at, r.recorded_at), r.record_id))))";
 
 constexpr const char* kCounts =
@@ -66,7 +72,8 @@ std::string line_stations_sql() {
          "FROM seen s LEFT JOIN shift ON shift.station = s.station "
          "LEFT JOIN station_heartbeat hb ON hb.station = s.station "
          "LEFT JOIN LATERAL (SELECT b.started_at, b.finished_at, b.result, b.work_order FROM burn_records b "
-         "WHERE b.station = s.station AND b.started_at IS NOT NULL ORDER BY b.started_at DESC LIMIT 1) last ON true "
+         "WHERE left(b.station, 256) = left(s.station, 256) AND b.station = s.station AND b.started_at IS NOT NULL "
+         "ORDER BY b.started_at DESC LIMIT 1) last ON true "
          "ORDER BY s.station";
 }
 
@@ -114,10 +121,11 @@ Result<Json> station_runs(platform::OdbcConnection& connection, const std::strin
       "SELECT run_id, " + utc("min(started_at)") + ", " + utc("max(finished_at)") +
           ", max(work_order), bool_or(retry_of IS NOT NULL), json_agg(json_build_object('board', board, 'result', "
           "result, 'uid', uid, 'board_serial', board_serial, 'rework', coalesce(rework, 0) = 1) ORDER BY board)::text "
-          "FROM (SELECT * FROM burn_records WHERE station = ? AND started_at IS NOT NULL "
+          "FROM (SELECT * FROM burn_records WHERE left(station, 256) = left(?, 256) AND station = ? "
+          "AND started_at IS NOT NULL "
           "ORDER BY started_at DESC LIMIT ?::int * 8) recent GROUP BY run_id ORDER BY min(started_at) DESC LIMIT "
           "?::int",
-      {station, std::to_string(limit), std::to_string(limit)});
+      {station, station, std::to_string(limit), std::to_string(limit)});
   if (!rows) return fail(rows.error());
   Json runs = Json::array();
   for (const platform::SqlRow& row : *rows) {

@@ -33,8 +33,10 @@ struct SchemaIndex {
 };
 
 inline constexpr SchemaIndex kRecordIndexes[] = {
-    {"by_uid", "uid", 1},
-    {"by_station_time", "station, started_at", 1},
+    // The first characters only: a btree entry of the server takes at most 2,704 bytes
+    // (central_database.h). The station store's own are in station_store.cpp.
+    {"by_uid_prefix", "left(uid, 256)", 1},
+    {"by_station_prefix_time", "left(station, 256), started_at", 1},
     {"by_work_order", "work_order", 2},
     {"by_board_serial", "board_serial", 2},
     {"by_state", "state", 2, true},

@@ -6,6 +6,7 @@
 #include "app/version.h"
 #include "platform/credential_store.h"
 #include "records/central_database.h"
+#include "records/record_text.h"
 #include "records/record_time.h"
 #include "records/records_settings.h"
 #include "records/tool_identity.h"
@@ -30,9 +31,15 @@ Json time_member(const Json& object, const char* key) {
   return iso_local(found->get<std::int64_t>());
 }
 
+// A record without its finish time answers an empty one: null here, never ''.
 Json flashed_before(const EarlierSuccess& earlier, const char* source) {
-  return Json{{"station", earlier.station}, {"finished_at", earlier.finished_at}, {"source", source}};
+  return Json{{"station", earlier.station},
+              {"finished_at", parse_iso(earlier.finished_at) ? Json(earlier.finished_at) : Json()},
+              {"source", source}};
 }
+
+// A text member as both stores keep it (record_text.h).
+std::string storable_member(const Json& object, const char* key) { return storable_text(text_member(object, key)); }
 
 const std::set<std::string> kResults = {"success", "failed", "unfinished"};
 
@@ -53,12 +60,13 @@ RecordsService::RecordsService(Places places, ImageIdentities& images, std::shar
       emitter_(std::move(events)) {}
 
 RecordsService::~RecordsService() {
+  if (store_) store_->on_health_change(nullptr);
   sender_.reset();  // the thread ends before the store closes
   store_.reset();
 }
 
 Result<RecordsPlaces> RecordsService::places() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(places_mutex_);
   if (!places_) {
     auto found = places_source_();
     if (!found) return found;
@@ -76,17 +84,24 @@ Result<StationStore*> RecordsService::store() {
     if (!opened) return fail(opened.error());
     store_ = std::move(*opened);
     if (!store_->notice().empty()) std::fprintf(stderr, "records: %s\n", store_->notice().c_str());
+    // Every change of the sender's state or of the store's health goes out as one state.
+    auto emit = [this](Json status) {
+      std::shared_ptr<Emitter> emitter;
+      StationStore* kept;
+      {
+        std::lock_guard lock(emitter_mutex_);
+        emitter = emitter_;
+        kept = health_source_;
+      }
+      if (kept) status["store"] = to_json(kept->health());
+      if (emitter) emitter->emit("records_status", status);
+    };
     sender_ = std::make_unique<RecordSender>(
-        *store_, [this] { return sender_connection(); },
-        [this](const Json& status) {
-          std::shared_ptr<Emitter> emitter;
-          {
-            std::lock_guard lock(mutex_);
-            emitter = emitter_;
-          }
-          if (emitter) emitter->emit("records_status", status);
-        },
-        sender_options_);
+        *store_, [this] { return sender_connection(); }, emit, sender_options_);
+    RecordSender* sending = sender_.get();
+    store_->on_health_change([sending, emit](const StoreHealth&) { emit(sending->status()); });
+    std::lock_guard lock_emitter(emitter_mutex_);
+    health_source_ = store_.get();
   }
   return store_.get();
 }
@@ -137,7 +152,7 @@ CommandResult RecordsService::record_burn_run(const Json& run) {
   std::vector<std::optional<Json>> earlier(boards.size());
   std::vector<std::size_t> ask_central;
   for (std::size_t i = 0; i < boards.size(); ++i) {
-    const std::string uid = boards[i].is_object() ? text_member(boards[i], "uid") : "";
+    const std::string uid = boards[i].is_object() ? storable_member(boards[i], "uid") : "";
     if (uid.empty()) continue;
     auto here = station_store.last_success(uid);
     if (here && *here) {
@@ -148,12 +163,14 @@ CommandResult RecordsService::record_burn_run(const Json& run) {
   }
   const SenderConnection central_at = sender_connection();
   RecordSender* sending = sender();
-  const bool known_unreachable = sending && !sending->status()["unreachable_since"].is_null();
+  const Json sender_state = sending ? sending->status() : Json::object();
+  const bool known_unreachable = sender_state.value("cause", Json()) == "unreachable" ||
+                                 sender_state.value("cause", Json()) == "login";
   if (!ask_central.empty() && !central_at.connection.empty() && !known_unreachable) {
     auto central = CentralDatabase::connect(central_at.connection, central_at.password, kCentralLookupSeconds);
     for (std::size_t i : ask_central) {
       if (!central) break;
-      auto there = (*central)->last_success(text_member(boards[i], "uid"));
+      auto there = (*central)->last_success(storable_member(boards[i], "uid"));
       if (!there) break;
       if (*there) earlier[i] = flashed_before(**there, "central");
     }
@@ -215,11 +232,11 @@ CommandResult RecordsService::record_burn_run(const Json& run) {
     answers.push_back(Json{{"board", board["board"]},
                            {"record_id", record["record_id"]},
                            {"flashed_before", earlier[i] ? *earlier[i] : Json()}});
-    records.push_back(std::move(record));
+    records.push_back(storable_record(std::move(record)));
   }
   Json summary{{"run_id", run_id},
                {"retry_of", run.value("retry_of", Json()).is_string() ? run["retry_of"] : Json()},
-               {"station", settings.station.value},
+               {"station", storable_text(settings.station.value)},
                {"started_at", first_start ? Json(iso_local(*first_start)) : Json()},
                {"finished_at", last_finish ? Json(iso_local(*last_finish)) : Json()},
                {"product", flag_value(args, "-p")},
@@ -229,11 +246,12 @@ CommandResult RecordsService::record_burn_run(const Json& run) {
                {"failed", failed},
                {"unfinished", unfinished}};
   if (Status added = station_store.add_run(summary, records); !added) return fail(added.error());
-  if (sending) sending->wake();
+  if (sending) sending->records_added();
   return Json{{"run_id", run_id}, {"records", std::move(answers)}};
 }
 
-CommandResult RecordsService::find_board_records(const std::string& uid) {
+CommandResult RecordsService::find_board_records(const std::string& given_uid) {
+  const std::string uid = storable_text(given_uid);  // as it was recorded
   auto opened = store();
   if (!opened) return fail(opened.error());
   Json central_error = nullptr;
@@ -242,7 +260,8 @@ CommandResult RecordsService::find_board_records(const std::string& uid) {
   const Json status = sending ? sending->status() : Json();
   if (central_at.connection.empty()) {
     central_error = "no central database is set";
-  } else if (status.is_object() && !status["unreachable_since"].is_null()) {
+  } else if (status.is_object() && (status.value("cause", Json()) == "unreachable" ||
+                                     status.value("cause", Json()) == "login")) {
     central_error = status["last_error"];
   } else {
     auto central = CentralDatabase::connect(central_at.connection, central_at.password, kCentralLookupSeconds);
@@ -292,16 +311,27 @@ CommandResult RecordsService::test_connection(const std::string& connection,
                                               const std::optional<std::string>& password) {
   const std::optional<std::string> secret = password && !password->empty() ? password : stored_password();
   auto central = CentralDatabase::connect(connection, secret, 5);
-  if (!central) return central.error();
+  if (!central) return fail(central.error());
+  if (Status table = (*central)->ensure_table(); !table) return fail(table.error());
+  if (Status usable = (*central)->check_access(); !usable) return fail(usable.error());
   auto version = (*central)->server_version();
-  if (!version) return version.error();
+  if (!version) return fail(version.error());
   return *version;
 }
 
 CommandResult RecordsService::get_status() {
   auto opened = store();
   if (!opened) return fail(opened.error());
-  return sender()->status();
+  Json status = sender()->status();
+  status["store"] = to_json((*opened)->health());
+  return status;
+}
+
+CommandResult RecordsService::acknowledge_store_notices(std::optional<std::int64_t> up_to) {
+  auto opened = store();
+  if (!opened) return fail(opened.error());
+  if (Status taken = (*opened)->acknowledge(up_to); !taken) return fail(taken.error());
+  return get_status();
 }
 
 Result<RecordsPlaces> application_places() {

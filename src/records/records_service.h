@@ -37,8 +37,14 @@ class RecordsService {
   CommandResult get_settings();
   CommandResult save_settings(const std::string& station, const std::string& connection,
                               const std::optional<std::string>& password);
+  // Succeeds only when the login and a query on `burn_records` (or its creation) did, and
+  // the account may insert; a failure answers the driver's text as the command's error.
   CommandResult test_connection(const std::string& connection, const std::optional<std::string>& password);
+  // The sender's state (record_sender.h) with `store`: the station store's health
+  // (station_store.h), its notices kept until acknowledged.
   CommandResult get_status();
+  // Takes the store's notices up to `up_to` (all when absent); answers the new state.
+  CommandResult acknowledge_store_notices(std::optional<std::int64_t> up_to);
 
   // Opens the store and starts the sender when not done yet.
   Result<StationStore*> store();
@@ -53,11 +59,14 @@ class RecordsService {
   Places places_source_;
   ImageIdentities& images_;
   SenderOptions sender_options_;
-  std::mutex mutex_;
+  std::mutex places_mutex_;  // apart: the sender reads the settings while `mutex_` is held
   std::optional<RecordsPlaces> places_;
+  std::mutex mutex_;
   std::unique_ptr<StationStore> store_;
   std::unique_ptr<RecordSender> sender_;
+  std::mutex emitter_mutex_;  // apart: events go out from the sender's and the store's threads
   std::shared_ptr<Emitter> emitter_;
+  StationStore* health_source_ = nullptr;
 };
 
 // The application's places: the store in the user's data folder, the settings beside

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -666,7 +667,7 @@ Status StationStore::write(std::unique_lock<std::mutex>& lock, const char* what,
       if (wait && pending_ == 0 && std::chrono::steady_clock::now() < deadline) {
         // Readers may use the store between tries; writers wait their turn (write_mutex_).
         lock.unlock();
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::max(options_.lock_try / 5, std::chrono::milliseconds(10)));
         lock.lock();
         continue;
       }

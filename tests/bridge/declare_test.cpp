@@ -20,8 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-CommandResult call(const Dispatcher& dispatcher, const std::string& name, Json args,
-                   std::shared_ptr<Emitter> emitter = nullptr) {
+CommandResult answer_to(const Dispatcher& dispatcher, const std::string& name, Json args,
+                        std::shared_ptr<Emitter> emitter = nullptr) {
   std::promise<CommandResult> answer;
   auto future = answer.get_future();
   dispatcher.dispatch(name, std::move(args), std::move(emitter),
@@ -30,7 +30,7 @@ CommandResult call(const Dispatcher& dispatcher, const std::string& name, Json a
   return future.get();
 }
 
-struct Recorder final : Emitter {
+struct EventNameRecorder final : Emitter {
   void emit(const std::string& event, const Json&) override { events.push_back(event); }
   std::vector<std::string> events;
 };
@@ -109,7 +109,7 @@ TEST_F(DeclaredCommandTest, ReadsTheDeclaredArgumentsInOrderWithTheCommandTexts)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + c.args.dump());
     const int runs_before = body_runs;
-    CommandResult result = call(dispatcher, c.name, c.args);
+    CommandResult result = answer_to(dispatcher, c.name, c.args);
     if (c.error.empty()) {
       ASSERT_TRUE(result.ok()) << result.error();
       EXPECT_EQ(result.value(), c.answer);
@@ -122,8 +122,8 @@ TEST_F(DeclaredCommandTest, ReadsTheDeclaredArgumentsInOrderWithTheCommandTexts)
 }
 
 TEST_F(DeclaredCommandTest, ABodyMayTakeTheContext) {
-  auto recorder = std::make_shared<Recorder>();
-  ASSERT_TRUE(call(dispatcher, "with_context", Json::object(), recorder).ok());
+  auto recorder = std::make_shared<EventNameRecorder>();
+  ASSERT_TRUE(answer_to(dispatcher, "with_context", Json::object(), recorder).ok());
   EXPECT_EQ(recorder->events, std::vector<std::string>{"tick"});
 }
 

@@ -9,7 +9,8 @@
 #include "support/postgres_server.h"
 
 namespace quarn::records {
-namespace {
+// Named: the sanitizer builds compile the suite as one unit.
+namespace central_migration {
 
 using testing::PostgresServer;
 
@@ -128,5 +129,5 @@ TEST(CentralMigration, ANewTableIsCurrent) {
   EXPECT_EQ(server.sql("SELECT count(*) FROM pg_indexes WHERE tablename = 'burn_records'"), "6");
 }
 
-}  // namespace
+}  // namespace central_migration
 }  // namespace quarn::records

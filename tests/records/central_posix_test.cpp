@@ -91,7 +91,13 @@ TEST(RecordSender, UploadsEveryRecordOnceInOrder) {
          EXPECT_TRUE(sender.wait_until_up_to_date(std::chrono::seconds(30)));
          EXPECT_EQ(
              sender.status(),
-             (Json{{"state", "up_to_date"}, {"waiting", 0}, {"unreachable_since", nullptr}, {"last_error", nullptr}}));
+             (Json{{"state", "up_to_date"},
+                   {"cause", nullptr},
+                   {"waiting", 0},
+                   {"unreachable_since", nullptr},
+                   {"last_error", nullptr},
+                   {"rejected", 0},
+                   {"rejected_error", nullptr}}));
          return names("up", 9);
        }},
       {"server down, then up",

@@ -8,7 +8,8 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-namespace {
+// Named: the sanitizer builds compile the suite as one unit.
+namespace run_journal {
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -56,8 +57,7 @@ TEST(RunJournal, ARunIsOpenedClosedBoardByBoardAndThenQueued) {
   EXPECT_EQ(board_of(**store, "r1", 2)["state"], "running");
   EXPECT_FALSE((*store)->open_run(run("r1"), boards("r1")).ok());  // one record per board per run
 
-  Json passed{
-      {"result", "success"}, {"uid", "UID-A"}, {"storage", "8 GB"}, {"finished_at", "2026-12-17T10:32:05.120+08:00"}};
+  Json passed{{"result", "success"}, {"uid", "UID-A"}, {"storage", "8 GB"}, {"finished_at", "2026-12-17T10:32:05.120+08:00"}};
   ASSERT_TRUE((*store)->close_board("r1", 1, passed).ok());
   ASSERT_TRUE((*store)->close_board("r1", 2, Json{{"result", "failed"}, {"last_error", "E17"}}).ok());
   EXPECT_FALSE((*store)->close_board("r1", 1, passed).ok());  // closed already
@@ -136,5 +136,5 @@ TEST(RunJournal, ARunSurvivesTheLossOfItsStore) {
   EXPECT_EQ(board_of(**store, "r1", 3)["state"], "unfinished");
 }
 
-}  // namespace
+}  // namespace run_journal
 }  // namespace quarn::records

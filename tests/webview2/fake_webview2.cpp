@@ -122,7 +122,15 @@ class ResourceArgs final : public ComObject<StubICoreWebView2WebResourceRequeste
 
 class ContentLoadingArgs final : public ComObject<StubICoreWebView2ContentLoadingEventArgs> {
  public:
-  ContentLoadingArgs() : ComObject(IID_ICoreWebView2ContentLoadingEventArgs) {}
+  explicit ContentLoadingArgs(bool error_page)
+      : ComObject(IID_ICoreWebView2ContentLoadingEventArgs), error_page_(error_page) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
+    *value = error_page_;
+    return S_OK;
+  }
+
+ private:
+  BOOL error_page_;
 };
 
 class ProcessFailedArgs final : public ComObject<StubICoreWebView2ProcessFailedEventArgs> {
@@ -154,7 +162,77 @@ std::optional<Json> parsed_after(const std::string& script, const std::string& f
   return value;
 }
 
+// `text` matches `pattern`: `*` any run of characters, `?` any one.
+bool glob_matches(std::wstring_view pattern, std::wstring_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern[0] == L'*')
+    return glob_matches(pattern.substr(1), text) || (!text.empty() && glob_matches(pattern, text.substr(1)));
+  if (text.empty()) return false;
+  return (pattern[0] == L'?' || pattern[0] == text[0]) && glob_matches(pattern.substr(1), text.substr(1));
+}
+
+// "scheme://authority" of an address.
+std::wstring origin_of(const std::wstring& uri) {
+  std::size_t scheme = uri.find(L"://");
+  if (scheme == std::wstring::npos) return uri;
+  return uri.substr(0, uri.find(L'/', scheme + 3));
+}
+
+std::wstring scheme_of(const std::wstring& uri) { return uri.substr(0, uri.find(L':')); }
+
+// The dotted numbers of a version, a channel's name after them ignored.
+std::vector<unsigned> version_numbers(const std::wstring& version) {
+  std::vector<unsigned> numbers;
+  unsigned number = 0;
+  bool digits = false;
+  for (wchar_t c : version) {
+    if (c >= L'0' && c <= L'9') {
+      number = number * 10 + static_cast<unsigned>(c - L'0');
+      digits = true;
+    } else {
+      if (digits) numbers.push_back(number);
+      number = 0;
+      digits = false;
+      if (c != L'.') break;
+    }
+  }
+  if (digits) numbers.push_back(number);
+  return numbers;
+}
+
+HWND make_child(HWND parent) {
+  static const wchar_t* name = [] {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"FakeWebView2Child";
+    RegisterClassExW(&window_class);
+    return window_class.lpszClassName;
+  }();
+  return CreateWindowExW(0, name, L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+constexpr HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+// The page transport draws a random token per document: no two documents of the process
+// share one, also across web views.
+std::uint64_t next_document_token() {
+  static std::uint64_t last = 1000;
+  return ++last;
+}
+
 }  // namespace
+
+HRESULT FakeSettings::QueryInterface(REFIID riid, void** object) {
+  if (IsEqualIID(riid, IID_ICoreWebView2Settings) || IsEqualIID(riid, IID_ICoreWebView2Settings2)) {
+    *object = static_cast<ICoreWebView2Settings3*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return ComObject::QueryInterface(riid, object);
+}
 
 Delivery read_delivery(const std::wstring& wide) {
   std::string script = platform::to_utf8(wide);
@@ -200,19 +278,46 @@ void pump_a_while() {
 // ---- FakeWebView ----
 
 bool FakeWebView::navigate_as_runtime(const std::wstring& address) {
+  if (dead) return false;
+  auto args = adopt(new NavigationArgs(address));
+  for (auto& handler : navigation_starting_.list) handler->Invoke(this, args.get());
+  if (args->cancelled) return false;
+  uri = address;
+  bool unknown_scheme = scheme_of(address) != L"about" && scheme_of(address) != L"http" &&
+                        scheme_of(address) != L"https" && environment && scheme_of(address) != environment->scheme;
+  document = unknown_scheme ? std::nullopt : request(address);
+  show_document(!unknown_scheme && registered_scripts_ > 0, unknown_scheme);
+  if (loaded && !unknown_scheme) loaded();
+  return true;
+}
+
+bool FakeWebView::navigate_speaking_first(const std::wstring& address, std::uint64_t id, const std::string& text) {
+  if (dead) return false;
   auto args = adopt(new NavigationArgs(address));
   for (auto& handler : navigation_starting_.list) handler->Invoke(this, args.get());
   if (args->cancelled) return false;
   uri = address;
   document = request(address);
-  ++page_document;
-  auto loading = adopt(new ContentLoadingArgs);
+  transport = registered_scripts_ > 0;
+  error_page = false;
+  page_document = next_document_token();
+  page_sends(id, text);
+  auto loading = adopt(new ContentLoadingArgs(false));
   for (auto& handler : content_loading_.list) handler->Invoke(this, loading.get());
   if (loaded) loaded();
   return true;
 }
 
+void FakeWebView::show_document(bool with_transport, bool is_error_page) {
+  transport = with_transport;
+  error_page = is_error_page;
+  page_document = next_document_token();
+  auto loading = adopt(new ContentLoadingArgs(is_error_page));
+  for (auto& handler : content_loading_.list) handler->Invoke(this, loading.get());
+}
+
 void FakeWebView::page_posts(const std::string& json) {
+  if (dead) return;
   auto args = adopt(new MessageArgs(uri, platform::to_wide(json)));
   for (auto& handler : messages_.list) handler->Invoke(this, args.get());
 }
@@ -223,15 +328,44 @@ void FakeWebView::page_closes() {
 
 std::optional<SchemeAnswer> FakeWebView::request(const std::wstring& address) {
   bool filtered = false;
-  for (const std::wstring& filter : filters) {
-    std::wstring prefix = filter.substr(0, filter.find(L'*'));
-    if (address.compare(0, prefix.size(), prefix) == 0) filtered = true;
-  }
+  for (const std::wstring& filter : filters)
+    if (glob_matches(filter, address)) filtered = true;
   if (!filtered) return std::nullopt;
   auto args = adopt(new ResourceArgs(address));
   for (auto& handler : resource_requested_.list) handler->Invoke(this, args.get());
   if (!args->response) return std::nullopt;
   return static_cast<ResourceResponse*>(args->response.get())->answer;
+}
+
+std::optional<SchemeAnswer> FakeWebView::subresource(const std::wstring& address, const std::wstring& origin) {
+  bool allowed = origin == origin_of(address);
+  if (environment)
+    for (const std::wstring& other : environment->allowed_origins)
+      if (glob_matches(other, origin)) allowed = true;
+  if (!allowed) return std::nullopt;  // blocked by the runtime before any handler
+  return request(address);
+}
+
+std::string FakeWebView::key_pressed(UINT key, bool control, bool shift) {
+  if (dead || !settings->accelerator_keys) return "";
+  if (key == VK_F5 || (control && key == 'R')) {
+    Reload();
+    return "reload";
+  }
+  if (control && key == 'P') return "print";
+  if (key == VK_F12 || (control && shift && key == 'I')) return settings->dev_tools ? "devtools" : "";
+  return "";
+}
+
+void FakeWebView::die() {
+  dead = true;
+  messages_.list.clear();
+  navigation_starting_.list.clear();
+  content_loading_.list.clear();
+  new_window_.list.clear();
+  resource_requested_.list.clear();
+  close_requested_.list.clear();
+  process_failed_.list.clear();
 }
 
 bool FakeWebView::page_opens_window(const std::wstring& address) {
@@ -242,10 +376,28 @@ bool FakeWebView::page_opens_window(const std::wstring& address) {
 
 void FakeWebView::process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
   auto args = adopt(new ProcessFailedArgs(kind));
-  for (auto& handler : process_failed_.list) handler->Invoke(this, args.get());
+  auto handlers = process_failed_.list;  // a handler may close the view
+  for (auto& handler : handlers) handler->Invoke(this, args.get());
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && !dead) show_document(false, true);
+}
+
+HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** result) {
+  if (dead) return kInvalidState;
+  *result = settings.get();
+  (*result)->AddRef();
+  return S_OK;
+}
+
+HRESULT FakeWebView::Reload() {
+  if (dead) return kInvalidState;
+  ++reloads;
+  ComPtr<FakeWebView> self(this);
+  later([self] { self->navigate_as_runtime(self->uri); });
+  return S_OK;
 }
 
 HRESULT FakeWebView::Navigate(LPCWSTR address) {
+  if (dead) return kInvalidState;
   navigations.push_back(address);
   // The runtime navigates later, never inside the call.
   ComPtr<FakeWebView> self(this);
@@ -258,15 +410,28 @@ HRESULT FakeWebView::get_Source(LPWSTR* source) { return copy_out(uri, source); 
 
 HRESULT FakeWebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) {
+  if (dead) return kInvalidState;
   document_scripts.push_back(script);
-  if (done) {
-    ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler(done);
-    later([handler] { handler->Invoke(S_OK, L"1"); });
-  }
+  // Registered, and its completion reported, some turns of the loop later; documents
+  // created before then run without it.
+  ComPtr<FakeWebView> self(this);
+  ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler(done);
+  auto complete = std::make_shared<std::function<void(int)>>();
+  *complete = [self, handler, complete](int rounds) {
+    if (rounds > 0) {
+      later([complete, rounds] { (*complete)(rounds - 1); });
+      return;
+    }
+    ++self->registered_scripts_;
+    if (handler) handler->Invoke(S_OK, L"1");
+    *complete = nullptr;  // ends the cycle of references
+  };
+  (*complete)(script_registration_delay);
   return S_OK;
 }
 
 HRESULT FakeWebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) {
+  if (dead) return kInvalidState;
   executed.push_back(script);
   if (script_run) {
     ComPtr<FakeWebView> self(this);
@@ -299,25 +464,57 @@ HRESULT FakeWebView::AddWebResourceRequestedFilter(LPCWSTR address, COREWEBVIEW2
 
 // ---- FakeController, FakeEnvironment ----
 
+FakeController::FakeController(HWND parent, ComPtr<FakeWebView> view)
+    : ComObject(IID_ICoreWebView2Controller), parent(parent), child(make_child(parent)), view(std::move(view)) {}
+
+FakeController::~FakeController() {
+  if (child && IsWindow(child)) DestroyWindow(child);
+}
+
 HRESULT FakeController::get_CoreWebView2(ICoreWebView2** result) {
+  if (closed) return kInvalidState;
+  if (FAILED(view_result)) return view_result;
   *result = view.get();
   (*result)->AddRef();
   return S_OK;
 }
 
+HRESULT FakeController::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
+  if (closed || view->dead) return kInvalidState;
+  ++focus_moves;
+  SetFocus(child);
+  return S_OK;
+}
+
+HRESULT FakeController::Close() {
+  if (closed) return kInvalidState;
+  closed = true;
+  closed_with_frame = child && IsWindow(child);
+  view->die();
+  if (child && IsWindow(child)) DestroyWindow(child);
+  child = nullptr;
+  return S_OK;
+}
+
 HRESULT FakeEnvironment::CreateCoreWebView2Controller(HWND parent,
                                                       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
+  if (!IsWindow(parent)) return E_INVALIDARG;
   ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(done);
   ComPtr<FakeEnvironment> self(this);
   HRESULT result = controller_result;
   later([self, handler, parent, result] {
-    if (FAILED(result)) {
-      handler->Invoke(result, nullptr);
+    HRESULT answer = result;
+    if (self->dead) answer = kInvalidState;
+    if (!IsWindow(parent)) answer = E_ABORT;  // the frame went before its view was made
+    if (FAILED(answer)) {
+      handler->Invoke(answer, nullptr);
       return;
     }
     auto view = adopt(new FakeWebView);
     view->environment = self.get();
+    view->script_registration_delay = self->script_registration_delay;
     auto controller = adopt(new FakeController(parent, view));
+    controller->view_result = self->view_result;
     self->controllers.push_back(controller);
     handler->Invoke(S_OK, controller.get());
     if (self->controller_made) self->controller_made(*controller.get());
@@ -342,15 +539,23 @@ HRESULT FakeEnvironment::CreateWebResourceResponse(IStream* content, int status,
 
 // ---- FakeRuntime ----
 
-EnvironmentFactory FakeRuntime::factory() {
-  return [this](PCWSTR user_data, ICoreWebView2EnvironmentOptions* options,
-                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) -> HRESULT {
+RuntimeLoader FakeRuntime::loader() {
+  RuntimeLoader calls;
+  calls.available_version = [this](LPWSTR* found) -> HRESULT {
+    if (FAILED(version_result)) return version_result;
+    return copy_out(version, found);
+  };
+  calls.create_environment = [this](PCWSTR user_data, ICoreWebView2EnvironmentOptions* options,
+                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) -> HRESULT {
     user_data_folder = user_data ? user_data : L"";
-    // What the runtime reads of the options: the custom schemes.
+    // What the runtime reads of the options: the custom schemes, from the runtime that has
+    // them on (an older one ignores the interface).
+    std::vector<unsigned> numbers = version_numbers(version);
+    bool has_schemes = numbers >= std::vector<unsigned>{110, 0, 1587, 40};
     ComPtr<ICoreWebView2EnvironmentOptions4> schemes =
         ComPtr<ICoreWebView2EnvironmentOptions>(options).query<ICoreWebView2EnvironmentOptions4>(
             IID_ICoreWebView2EnvironmentOptions4);
-    if (schemes) {
+    if (schemes && has_schemes) {
       UINT32 count = 0;
       ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
       if (SUCCEEDED(schemes->GetCustomSchemeRegistrations(&count, &registrations)) && count > 0) {
@@ -359,6 +564,16 @@ EnvironmentFactory FakeRuntime::factory() {
         scheme = name.get();
         registrations[0]->get_TreatAsSecure(&scheme_secure);
         registrations[0]->get_HasAuthorityComponent(&scheme_authority);
+        environment->scheme = scheme;
+        UINT32 origins = 0;
+        LPWSTR* allowed = nullptr;
+        if (SUCCEEDED(registrations[0]->GetAllowedOrigins(&origins, &allowed))) {
+          for (UINT32 i = 0; i < origins; ++i) {
+            environment->allowed_origins.emplace_back(allowed[i]);
+            CoTaskMemFree(allowed[i]);
+          }
+          CoTaskMemFree(allowed);
+        }
         for (UINT32 i = 0; i < count; ++i) registrations[i]->Release();
         CoTaskMemFree(registrations);
       }
@@ -366,15 +581,33 @@ EnvironmentFactory FakeRuntime::factory() {
     if (FAILED(call_result)) return call_result;
     ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler(done);
     ComPtr<FakeEnvironment> made = environment;
+    environments.push_back(made);
+    ++environments_made;
     HRESULT result = completion_result;
     later([handler, made, result] { handler->Invoke(result, SUCCEEDED(result) ? made.get() : nullptr); });
     return S_OK;
   };
+  return calls;
+}
+
+void FakeRuntime::browser_crashes() {
+  ComPtr<FakeEnvironment> crashed = environment;
+  crashed->dead = true;
+  auto next = adopt(new FakeEnvironment);
+  next->controller_made = crashed->controller_made;
+  next->script_registration_delay = crashed->script_registration_delay;
+  environment = next;
+  for (auto& controller : crashed->controllers) {
+    if (controller->closed || controller->view->dead) continue;
+    controller->view->process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    controller->view->die();
+  }
 }
 
 FakeWebView* FakeRuntime::view_of(HWND frame) const {
-  for (const auto& controller : environment->controllers)
-    if (controller->parent == frame) return controller->view.get();
+  // The newest view of the frame: a browser restart gives it another.
+  for (auto controller = environment->controllers.rbegin(); controller != environment->controllers.rend(); ++controller)
+    if ((*controller)->parent == frame) return (*controller)->view.get();
   return nullptr;
 }
 

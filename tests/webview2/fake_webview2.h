@@ -53,21 +53,58 @@ struct Handlers {
   }
 };
 
+class FakeEnvironment;
+
+// The web view's settings: the runtime's defaults until the engine changes them.
+class FakeSettings final : public ComObject<ICoreWebView2Settings3> {
+ public:
+  FakeSettings() : ComObject(IID_ICoreWebView2Settings3) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+
+  BOOL script = TRUE, web_message = TRUE, script_dialogs = TRUE, status_bar = TRUE, dev_tools = TRUE,
+       context_menus = TRUE, host_objects = TRUE, zoom_control = TRUE, error_page = TRUE, accelerator_keys = TRUE;
+
+#define FAKE_SETTING(name, field)                                                           \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { return (*value = field), S_OK; } \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override { return (field = value), S_OK; }
+  FAKE_SETTING(IsScriptEnabled, script)
+  FAKE_SETTING(IsWebMessageEnabled, web_message)
+  FAKE_SETTING(AreDefaultScriptDialogsEnabled, script_dialogs)
+  FAKE_SETTING(IsStatusBarEnabled, status_bar)
+  FAKE_SETTING(AreDevToolsEnabled, dev_tools)
+  FAKE_SETTING(AreDefaultContextMenusEnabled, context_menus)
+  FAKE_SETTING(AreHostObjectsAllowed, host_objects)
+  FAKE_SETTING(IsZoomControlEnabled, zoom_control)
+  FAKE_SETTING(IsBuiltInErrorPageEnabled, error_page)
+  FAKE_SETTING(AreBrowserAcceleratorKeysEnabled, accelerator_keys)
+#undef FAKE_SETTING
+  HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR) override { return E_NOTIMPL; }
+};
+
 class FakeWebView final : public ComObject<StubICoreWebView2> {
  public:
-  FakeWebView() : ComObject(IID_ICoreWebView2) {}
+  FakeWebView() : ComObject(IID_ICoreWebView2) { settings->Release(); }
 
   // ---- The page's part, played by the tests ----
   // Navigates as the runtime does: NavigationStarting (which may cancel), the document
   // through the scheme filter, then ContentLoading. False when cancelled.
+  // A document gets the page transport when the startup script's registration had
+  // completed before the document was created. An address of the application's scheme
+  // that the environment did not register shows the runtime's error page.
   bool navigate_as_runtime(const std::wstring& uri);
+  // The same, but the new document's first message through the transport comes before
+  // the runtime's ContentLoading (web messages are not sequenced with navigation events).
+  bool navigate_speaking_first(const std::wstring& uri, std::uint64_t id, const std::string& text);
   // A web message from the page, as chrome.webview.postMessage(json) sends it.
   void page_posts(const std::string& json);
-  // A message through the page transport: "<document>:<id>:<text>", as a JSON string.
+  // A message through the page transport: "<document>:<id>:<text>", as a JSON string. A
+  // document without the transport sends nothing.
   void page_sends(std::uint64_t id, const std::string& text) {
-    page_posts(Json(std::to_string(page_document) + ":" + std::to_string(id) + ":" + text).dump());
+    if (transport) page_posts(Json(std::to_string(page_document) + ":" + std::to_string(id) + ":" + text).dump());
   }
-  // The page transport's token of the current document: a new one with each document.
+  // The page transport's token of the current document: a new one with each document
+  // (unique in the process, as the transport's random ones are).
   std::uint64_t page_document = 1;
   // The page's report that the script has settled.
   void page_reports_done(const Delivery& delivery) {
@@ -75,11 +112,25 @@ class FakeWebView final : public ComObject<StubICoreWebView2> {
   }
   // The page's call to window.close().
   void page_closes();
-  // A request of the application's scheme; nothing when no handler answers it.
+  // A request of the application's scheme; nothing when no filter matches (globs: `*`
+  // any run of characters, `?` one) or no handler answers it.
   std::optional<SchemeAnswer> request(const std::wstring& uri);
+  // A subresource request with an Origin header from a document at `origin`: the runtime
+  // lets through only its own scheme's origin and the registration's allowed origins.
+  std::optional<SchemeAnswer> subresource(const std::wstring& uri, const std::wstring& origin);
   // A link the page opens in a new window: whether the engine handled (refused) it.
   bool page_opens_window(const std::wstring& uri);
+  // A process of the view fails. A render process that exits leaves the runtime's error
+  // page (without the transport) until the host reloads.
   void process_fails(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // A key pressed in the page: what the browser did of its own ("reload", "print",
+  // "devtools"), or "" when it left the key to the page.
+  std::string key_pressed(UINT key, bool control, bool shift = false);
+  // A right click in the page: whether the browser's own context menu opened.
+  bool context_menu() const { return settings->context_menus != FALSE; }
+  // The view is gone (its controller closed, its browser process exited): every call
+  // fails and no event is raised any more.
+  void die();
 
   // ---- What the engine did ----
   std::wstring uri;
@@ -98,7 +149,17 @@ class FakeWebView final : public ComObject<StubICoreWebView2> {
 
   // The answer ExecuteScript's completion gives (a failure: the script could not run).
   HRESULT execute_result = S_OK;
+  // Turns of the message loop before AddScriptToExecuteOnDocumentCreated completes.
+  int script_registration_delay = 1;
+  // Whether the current document has the page transport, is the runtime's error page.
+  bool transport = false;
+  bool error_page = false;
+  bool dead = false;
+  int reloads = 0;
+  ComPtr<FakeSettings> settings{new FakeSettings};
 
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** result) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR address) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
@@ -136,9 +197,12 @@ class FakeWebView final : public ComObject<StubICoreWebView2> {
     return process_failed_.add(handler, token);
   }
 
-  ICoreWebView2Environment* environment = nullptr;  // for the scheme's responses
+  FakeEnvironment* environment = nullptr;  // for the scheme's responses
 
  private:
+  void show_document(bool with_transport, bool is_error_page);
+
+  int registered_scripts_ = 0;  // startup scripts whose registration has completed
   Handlers<ICoreWebView2WebMessageReceivedEventHandler> messages_;
   Handlers<ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
   Handlers<ICoreWebView2ContentLoadingEventHandler> content_loading_;
@@ -148,30 +212,47 @@ class FakeWebView final : public ComObject<StubICoreWebView2> {
   Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed_;
 };
 
+// The controller owns a real child window of the frame, as the runtime's does: the page
+// has the keyboard focus when that window has it, and only MoveFocus gives it.
 class FakeController final : public ComObject<StubICoreWebView2Controller> {
  public:
-  FakeController(HWND parent, ComPtr<FakeWebView> view)
-      : ComObject(IID_ICoreWebView2Controller), parent(parent), view(std::move(view)) {}
+  FakeController(HWND parent, ComPtr<FakeWebView> view);
+  ~FakeController() override;
 
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** result) override;
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
     bounds = value;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
-    ++focus_moves;
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* value) override {
+    *value = visible;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Close() override {
-    closed = true;
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    visible = value;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override;
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    ++position_notes;
+    return S_OK;
+  }
+  // Drops the view's handlers; what the engine calls afterwards fails.
+  HRESULT STDMETHODCALLTYPE Close() override;
+
+  // Whether the page holds the keyboard focus.
+  bool has_focus() const { return child && GetFocus() == child; }
 
   HWND parent;
+  HWND child = nullptr;
   ComPtr<FakeWebView> view;
   RECT bounds{};
+  BOOL visible = TRUE;
   int focus_moves = 0;
+  int position_notes = 0;
   bool closed = false;
+  bool closed_with_frame = false;  // Close came while the frame still had its child
+  HRESULT view_result = S_OK;      // get_CoreWebView2's answer
 };
 
 class FakeEnvironment final : public ComObject<StubICoreWebView2Environment> {
@@ -185,18 +266,34 @@ class FakeEnvironment final : public ComObject<StubICoreWebView2Environment> {
 
   // Every controller made, in order.
   std::vector<ComPtr<FakeController>> controllers;
-  // Made the answer to the next CreateCoreWebView2Controller fail.
+  // Made the answer to the next CreateCoreWebView2Controller fail. A frame destroyed
+  // before the answer gets E_ABORT; a dead environment fails every view.
   HRESULT controller_result = S_OK;
+  // get_CoreWebView2's answer on the controllers made from now on.
+  HRESULT view_result = S_OK;
+  // For the views made from now on.
+  int script_registration_delay = 1;
+  // What the runtime took of the options: the registered scheme and its allowed origins.
+  std::wstring scheme;
+  std::vector<std::wstring> allowed_origins;
+  bool dead = false;
   // Told of each controller once the engine has its view.
   std::function<void(FakeController& controller)> controller_made;
 };
 
-// The runtime as the engine's factory sees it.
+// The runtime as the engine's loader sees it.
 struct FakeRuntime {
   // The factory's own answer, and the one its completion then gives.
   HRESULT call_result = S_OK;
   HRESULT completion_result = S_OK;
+  // The installed runtime's version, and the version query's answer. A runtime older
+  // than 110.0.1587.40 ignores the custom scheme options.
+  std::wstring version = L"131.0.2903.40";
+  HRESULT version_result = S_OK;
+  // The environment the next factory call gives; every one made so far.
   ComPtr<FakeEnvironment> environment{new FakeEnvironment};
+  std::vector<ComPtr<FakeEnvironment>> environments;
+  int environments_made = 0;
   // What the engine asked for.
   std::wstring user_data_folder;
   std::wstring scheme;
@@ -204,7 +301,10 @@ struct FakeRuntime {
   BOOL scheme_authority = FALSE;
 
   FakeRuntime() { environment->Release(); }  // the ComPtr keeps the only reference
-  EnvironmentFactory factory();
+  RuntimeLoader loader();
+  // The browser process exits: every view of the current environment hears it and dies,
+  // the environment makes no more views, and the next factory call makes a new one.
+  void browser_crashes();
   // The web view of the window whose frame is `frame`, or null.
   FakeWebView* view_of(HWND frame) const;
 };

@@ -9,10 +9,11 @@ namespace {
 
 using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+using AvailableVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
 
 }  // namespace
 
-Result<EnvironmentFactory> load_environment_factory() {
+Result<RuntimeLoader> load_runtime_loader() {
   // By its full path beside the executable, never through the DLL search order (a loader
   // planted in the current folder must not be picked up).
   auto executable = platform::executable_path();
@@ -23,10 +24,15 @@ Result<EnvironmentFactory> load_environment_factory() {
   auto create = reinterpret_cast<CreateEnvironment>(
       reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
   if (!create) return fail("WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions");
-  return EnvironmentFactory([create](PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
-                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+  auto version = reinterpret_cast<AvailableVersion>(
+      reinterpret_cast<void*>(GetProcAddress(module, "GetAvailableCoreWebView2BrowserVersionString")));
+  RuntimeLoader calls;
+  calls.create_environment = [create](PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+                                      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
     return create(nullptr, user_data_folder, options, done);
-  });
+  };
+  if (version) calls.available_version = [version](LPWSTR* found) { return version(nullptr, found); };
+  return calls;
 }
 
 }  // namespace quarn::host::webview2

@@ -43,6 +43,16 @@ std::string environment_failure_text(HRESULT result, std::string_view language) 
   return "The Microsoft Edge WebView2 Runtime could not start (error " + hex(result) + ").";
 }
 
+std::string runtime_update_text(std::string_view found, std::string_view needed, std::string_view language) {
+  if (chinese(language))
+    return "Quarn 需要更新 Microsoft Edge WebView2 Runtime：这台电脑上的版本是 " + std::string(found) + "，Quarn 需要 " +
+           std::string(needed) + " 或更高版本。请从 " + kRuntimeAddress +
+           " 下载并安装 Evergreen 版本的 WebView2 Runtime 以更新它，然后重新启动 Quarn。";
+  return "Quarn needs an update of the Microsoft Edge WebView2 Runtime: this computer has version " +
+         std::string(found) + ", Quarn needs " + std::string(needed) + " or later. Download the Evergreen WebView2 " +
+         "Runtime from " + kRuntimeAddress + ", install it to update and start Quarn again.";
+}
+
 std::string loader_failure_text(std::string_view cause, std::string_view language) {
   if (chinese(language)) return "Quarn 的安装不完整：" + std::string(cause) + "。请重新安装 Quarn。";
   return "Quarn's installation is incomplete: " + std::string(cause) + ". Install Quarn again.";

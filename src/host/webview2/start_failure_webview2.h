@@ -12,6 +12,8 @@ namespace quarn::host::webview2 {
 // `result` (HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND): no runtime installed), in the
 // interface language `language` ("zh-CN" or "zh…": Chinese; anything else: English).
 std::string environment_failure_text(HRESULT result, std::string_view language);
+// The installed runtime (version `found`) is older than the engine needs (`needed`).
+std::string runtime_update_text(std::string_view found, std::string_view needed, std::string_view language);
 // The loader beside the executable is missing or broken (`cause` says which).
 std::string loader_failure_text(std::string_view cause, std::string_view language);
 // The per-user data folder `folder` cannot be made or written.

@@ -297,11 +297,25 @@ class Player {
 using namespace quarn::host::webview2;
 using namespace quarn::host::webview2::testing;
 
+namespace {
+
+FakeRuntime& runtime() {
+  static FakeRuntime runtime;
+  return runtime;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
+                                                                                                     LPWSTR* version) {
+  if (std::getenv("QUARN_PLAYER_NO_RUNTIME")) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  return runtime().loader().available_version(version);
+}
+
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
-  static FakeRuntime runtime;
-  static Player player(*runtime.environment.get());
+  static Player player(*runtime().environment.get());
   if (std::getenv("QUARN_PLAYER_NO_RUNTIME")) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  return runtime.factory()(user_data_folder, options, done);
+  return runtime().loader().create_environment(user_data_folder, options, done);
 }

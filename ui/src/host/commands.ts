@@ -11,6 +11,7 @@ export type NoArguments = Record<string, never>;
 
 /** The backend's commands. */
 export const Commands = {
+  acknowledgeRecordsNotices: "acknowledge_records_notices",
   checkBoardSerials: "check_board_serials",
   findBoardRecords: "find_board_records",
   getAppConfigs: "get_app_configs",
@@ -40,6 +41,10 @@ export const Commands = {
 
 /** Each command's arguments and answer. */
 export interface CommandTypes {
+  acknowledge_records_notices: {
+    args: NoArguments;
+    answer: RecordsStatus;
+  };
   check_board_serials: {
     args: { boards: SerialEntry[] };
     answer: SerialChecks;

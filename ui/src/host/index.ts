@@ -11,7 +11,7 @@
  * API used by the rest of the interface:
  *   invoke(cmd, args?)                         -> Promise<the command's answer>
  *   listen(event, handler(payload))            -> Promise<unlisten>
- *   emitTo(label, event, payload)
+ *   emitTo(label, event, payload)             (the event's declared payload)
  *   currentWindow()                            -> Promise<AppWindow>
  *   getWindow(label)                           -> Promise<AppWindow | null>
  *   createWindow(label, {url, title, width, height}) -> AppWindow
@@ -185,10 +185,10 @@ export async function listen<E extends EventName>(
   };
 }
 
-export function emitTo(
+export function emitTo<E extends EventName>(
   label: string,
-  event: string,
-  payload: unknown,
+  event: E,
+  payload: ListenedEvents[E],
 ): Promise<void> {
   return hostOp<void>(ops.emit, {
     event,

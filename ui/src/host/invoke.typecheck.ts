@@ -2,7 +2,8 @@
 // compiles, so each shows a call that the declarations in ./commands refuse.
 
 import { Commands, Events } from "./commands";
-import { invoke, listen } from "./index";
+import { emitTo, invoke, listen } from "./index";
+import { Internal } from "./protocol";
 
 export async function refusedCalls(): Promise<void> {
   // @ts-expect-error: a misspelt command
@@ -21,6 +22,8 @@ export async function refusedCalls(): Promise<void> {
   await listen("burn_log", () => {});
   // @ts-expect-error: the tool's output is a string
   await listen(Events.burnLogs, (line: number) => line);
+  // @ts-expect-error: a page event's payload of the wrong shape
+  await emitTo("burn_logs", Internal.events.runArgs, "-p COM3");
   void version;
 }
 

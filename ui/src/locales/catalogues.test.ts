@@ -26,10 +26,11 @@ describe("catalogues", () => {
     expect(onlyEn).toEqual([]);
     // 125 + 129 keys, plus drivers.installSuccess in both, plus the 20 of the run summary,
     // watchdog, retry, saved log and report in both, plus the 54 of the board records
-    // (history page, records settings and state, image identity) in both, plus the 49 of
-    // work orders, serials, yield and the Line page in both.
-    expect(enKeys.size).toBe(249);
-    expect(zhKeys.size).toBe(253);
+    // (history page, records settings and state, image identity) in both, plus the 11 of
+    // the records' causes, refused records and the station store's notices in both, plus
+    // the 49 of work orders, serials, yield and the Line page in both.
+    expect(enKeys.size).toBe(260);
+    expect(zhKeys.size).toBe(264);
   });
 
   it("hold no empty text", () => {

@@ -86,21 +86,37 @@ describe("the central-records settings", () => {
   });
 
   it.each([
-    { name: "the server's answer", answer: () => "PostgreSQL 15.10 (Debian 15.10-0+deb12u1)", shown: "The server answered: PostgreSQL 15.10 (Debian 15.10-0+deb12u1)" },
+    {
+      name: "the server's answer",
+      answer: () => "PostgreSQL 15.10 (Debian 15.10-0+deb12u1)",
+      shown: "The server answered: PostgreSQL 15.10 (Debian 15.10-0+deb12u1)",
+      failed: false,
+    },
     {
       name: "the driver's error",
       answer: () => {
         throw new Error("[unixODBC]could not connect to server: Connection refused");
       },
       shown: "Connection failed: [unixODBC]could not connect to server: Connection refused",
+      failed: true,
     },
-  ])("Test connection shows $name", async ({ answer, shown }) => {
+    {
+      name: "a refused login",
+      answer: () => {
+        throw new Error("connection to server failed: FATAL:  password authentication failed for user \"st\" (SQLSTATE 08001)");
+      },
+      shown: "Connection failed: connection to server failed: FATAL:  password authentication failed for user \"st\" (SQLSTATE 08001)",
+      failed: true,
+    },
+  ])("Test connection shows $name", async ({ answer, shown, failed }) => {
     settingsBackend({ station: { value: "", from_system: false }, connection: { value: "DSN=quarn", from_system: false }, has_password: true });
     fakeHost.answer(Commands.testRecordsConnection, answer);
     render(<RecordsSettingsCard />);
     await waitFor(() => expect(input("records-connection").value).toBe("DSN=quarn"));
     fireEvent.click(screen.getByTestId("records-test"));
     await waitFor(() => expect(screen.getByTestId("records-test-outcome").textContent).toBe(shown));
+    // A failure is red, a success green.
+    expect(screen.getByTestId("records-test-outcome").className).toContain(failed ? "ant-alert-error" : "ant-alert-success");
     // The field's connection, and no password when none was typed (the stored one serves).
     expect(fakeHost.invokedWith(Commands.testRecordsConnection)).toEqual([{ connection: "DSN=quarn" }]);
   });
@@ -122,18 +138,105 @@ describe("the central-records settings", () => {
     expect(input("records-connection").value).toBe("DSN=x");
   });
 
+  const since = "2026-12-16T10:32:00+08:00";
+  const login = "connection to server failed: FATAL:  password authentication failed for user \"st\" (SQLSTATE 08001)";
   it.each([
-    { locale: "en", s: { state: "off" }, text: "Central records: off" },
-    { locale: "en", s: { state: "waiting", waiting: 12, unreachable_since: "2026-12-16T10:32:00+08:00", last_error: "timeout" }, text: "12 waiting, server unreachable since 2026-12-16 10:32" },
-    { locale: "zh-CN", s: { state: "up_to_date" }, text: "中心记录：已全部上传" },
-  ] as { locale: string; s: Partial<RecordsStatus>; text: string }[])("shows the records state ($locale, $s.state) and follows it", async ({ locale, s, text }) => {
-    await act(() => i18n.changeLanguage(locale));
-    settingsBackend({ station: { value: "", from_system: false }, connection: { value: "", from_system: false }, has_password: false });
-    status = { state: "off", waiting: 0, unreachable_since: null, last_error: null, ...s };
-    render(<RecordsSettingsCard />);
-    await waitFor(() => expect(screen.getByTestId("records-status").textContent).toBe(text));
-    if (s.last_error) expect(screen.getByTestId("records-last-error").textContent).toBe(s.last_error);
-    act(() => fakeHost.fire("records_status", { state: "waiting", waiting: 2, unreachable_since: null, last_error: null }));
-    await waitFor(() => expect(screen.getByTestId("records-status").textContent).toBe(locale === "en" ? "2 waiting to be sent" : "2 条等待上传"));
+    { s: { state: "off" }, en: "Central records: off", zh: "中心记录：未启用" },
+    { s: { state: "connecting" }, en: "Central records: connecting...", zh: "中心记录：正在连接..." },
+    { s: { state: "up_to_date" }, en: "Central records: up to date", zh: "中心记录：已全部上传" },
+    { s: { state: "waiting", waiting: 3 }, en: "3 waiting to be sent", zh: "3 条等待上传" },
+    {
+      s: { state: "waiting", cause: "unreachable", waiting: 12, unreachable_since: since, last_error: "timeout expired" },
+      en: "12 waiting, server unreachable since 2026-12-16 10:32",
+      zh: "12 条等待上传，服务器自 2026-12-16 10:32 起无法连接",
+    },
+    {
+      s: { state: "waiting", cause: "login", waiting: 0, last_error: login },
+      en: "0 waiting: the server refused the login",
+      zh: "0 条等待上传：服务器拒绝登录",
+    },
+    {
+      s: { state: "waiting", cause: "permission", waiting: 2, last_error: "ERROR: permission denied for table burn_records" },
+      en: "2 waiting: this account may not write the records (permission denied)",
+      zh: "2 条等待上传：此账户无权写入记录（权限不足）",
+    },
+    {
+      s: { state: "waiting", cause: "refused", waiting: 5, last_error: "ERROR: relation \"burn_records\" does not exist" },
+      en: "5 waiting: the server refuses the records",
+      zh: "5 条等待上传：服务器拒收记录",
+    },
+    {
+      s: { state: "waiting", cause: "store", waiting: 1, last_error: "station records: disk I/O error" },
+      en: "1 waiting: the station's record store failed",
+      zh: "1 条等待上传：本工位的记录库出错",
+    },
+    {
+      s: { state: "up_to_date", rejected: 1, rejected_error: "ERROR: value too long (SQLSTATE 22001)" },
+      en: "Central records: up to date",
+      zh: "中心记录：已全部上传",
+      rejectedEn: "1 record refused by the server: ERROR: value too long (SQLSTATE 22001)",
+      rejectedZh: "1 条记录被服务器拒收：ERROR: value too long (SQLSTATE 22001)",
+    },
+    {
+      s: { state: "waiting", waiting: 4, rejected: 2, rejected_error: "ERROR: check constraint" },
+      en: "4 waiting to be sent",
+      zh: "4 条等待上传",
+      rejectedEn: "2 records refused by the server: ERROR: check constraint",
+      rejectedZh: "2 条记录被服务器拒收：ERROR: check constraint",
+    },
+  ] as { s: Partial<RecordsStatus>; en: string; zh: string; rejectedEn?: string; rejectedZh?: string }[])(
+    "shows the records state ($s.state, $s.cause) in both languages and follows it",
+    async ({ s, en, zh, rejectedEn, rejectedZh }) => {
+      for (const [locale, text, rejected] of [
+        ["en", en, rejectedEn],
+        ["zh-CN", zh, rejectedZh],
+      ] as const) {
+        await act(() => i18n.changeLanguage(locale));
+        settingsBackend({ station: { value: "", from_system: false }, connection: { value: "", from_system: false }, has_password: false });
+        status = { state: "off", waiting: 0, unreachable_since: null, last_error: null, ...s };
+        const { unmount } = render(<RecordsSettingsCard />);
+        await waitFor(() => expect(screen.getByTestId("records-status").textContent).toBe(text));
+        if (s.last_error) expect(screen.getByTestId("records-last-error").textContent).toBe(s.last_error);
+        else expect(screen.queryByTestId("records-last-error")).toBeNull();
+        if (rejected) expect(screen.getByTestId("records-rejected").textContent).toBe(rejected);
+        else expect(screen.queryByTestId("records-rejected")).toBeNull();
+        act(() => fakeHost.fire("records_status", { state: "waiting", waiting: 2, unreachable_since: null, last_error: null }));
+        await waitFor(() => expect(screen.getByTestId("records-status").textContent).toBe(locale === "en" ? "2 waiting to be sent" : "2 条等待上传"));
+        unmount();
+      }
+    },
+  );
+  it("shows the station store's notices until acknowledged, and a lock while it lasts, in both languages", async () => {
+    const notice = 'The station\'s record store was damaged; it was set aside as "x.damaged-1" (16 records recovered).';
+    const okStore = { state: "ok", locked_since: null, lock_error: null, pending: 0, notices: [] } as const;
+    for (const [locale, shown, locked, ok] of [
+      ["en", `Station record store: ${notice}`, "The station's record store is locked by another program since 2026-12-16 10:32: records wait and are kept", "OK"],
+      ["zh-CN", `本工位记录库：${notice}`, "本工位记录库自 2026-12-16 10:32 起被其他程序锁定：记录等待写入，不会丢失", "知道了"],
+    ] as const) {
+      await act(() => i18n.changeLanguage(locale));
+      settingsBackend({ station: { value: "", from_system: false }, connection: { value: "", from_system: false }, has_password: false });
+      status = {
+        state: "off",
+        waiting: 0,
+        unreachable_since: null,
+        last_error: null,
+        store: { ...okStore, state: "replaced", notices: [{ id: 3, at: "2026-12-16T10:30:00+08:00", message: notice }] },
+      };
+      fakeHost.answer(Commands.acknowledgeRecordsNotices, () => ({ ...status, store: okStore }));
+      const { unmount } = render(<RecordsSettingsCard />);
+      await waitFor(() => expect(screen.getByTestId("records-store-notice").textContent).toBe(shown + ok));
+      fireEvent.click(screen.getByTestId("records-store-acknowledge"));
+      await waitFor(() => expect(fakeHost.invokedWith(Commands.acknowledgeRecordsNotices).length).toBeGreaterThan(0));
+      act(() => fakeHost.fire("records_status", { ...status, store: okStore }));
+      await waitFor(() => expect(screen.queryByTestId("records-store-notice")).toBeNull());
+      act(() =>
+        fakeHost.fire("records_status", {
+          ...status,
+          store: { ...okStore, state: "locked", locked_since: "2026-12-16T10:32:00+08:00", lock_error: "database is locked", pending: 1 },
+        }),
+      );
+      await waitFor(() => expect(screen.getByTestId("records-store-locked").textContent).toBe(locked));
+      unmount();
+    }
   });
 });

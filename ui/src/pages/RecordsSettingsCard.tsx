@@ -4,12 +4,13 @@ import { useTranslation } from "react-i18next";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import logger from "../shell/logger";
 import {
+  acknowledgeRecordsNotices,
   getRecordsSettings,
   type RecordsSettings,
   saveRecordsSettings,
   testRecordsConnection,
 } from "../records/api";
-import { recordsStatusText } from "../records/statusText";
+import { recordsStatusText, rejectedRecordsText, storeTexts } from "../records/statusText";
 import { useRecordsStatus } from "../records/useRecordsStatus";
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
@@ -103,15 +104,26 @@ export default function RecordsSettingsCard() {
     </Space>
   );
   const statusText = status ? recordsStatusText(status, t, { showOff: true }) : null;
+  const rejectedText = status ? rejectedRecordsText(status, t) : null;
+  const store = status ? storeTexts(status, t) : { locked: null, notices: [] };
+  const acknowledge = () =>
+    acknowledgeRecordsNotices().catch((e) => logger.error("Failed to acknowledge the record store's notices:", errorText(e)));
   const hasPassword = loaded?.has_password ?? false;
 
   return (
     <Card title={t("records.settings.title")} data-testid="records-settings" style={{ marginBottom: 12 }}>
-      {statusText && (
-        <div style={{ marginBottom: 12 }}>
-          <Typography.Text data-testid="records-status" data-state={status?.state}>
-            {statusText}
-          </Typography.Text>
+      {(statusText || rejectedText) && (
+        <div style={{ marginBottom: 12, whiteSpace: "pre-wrap", wordBreak: "break-word" }}>
+          {statusText && (
+            <Typography.Text
+              data-testid="records-status"
+              data-state={status?.state}
+              data-cause={status?.cause ?? undefined}
+              type={status?.cause ? "danger" : undefined}
+            >
+              {statusText}
+            </Typography.Text>
+          )}
           {status?.state === "waiting" && status.last_error && (
             <div>
               <Typography.Text type="secondary" data-testid="records-last-error">
@@ -119,8 +131,33 @@ export default function RecordsSettingsCard() {
               </Typography.Text>
             </div>
           )}
+          {rejectedText && (
+            <div>
+              <Typography.Text type="warning" data-testid="records-rejected">
+                {rejectedText}
+              </Typography.Text>
+            </div>
+          )}
         </div>
       )}
+      {store.locked && (
+        <Alert style={{ marginBottom: 12 }} type="warning" showIcon message={store.locked} data-testid="records-store-locked" />
+      )}
+      {store.notices.map((text, i) => (
+        <Alert
+          key={status?.store?.notices[i]?.id ?? i}
+          style={{ marginBottom: 12, whiteSpace: "pre-wrap", wordBreak: "break-word" }}
+          type="warning"
+          showIcon
+          message={text}
+          data-testid="records-store-notice"
+          action={
+            <Button size="small" data-testid="records-store-acknowledge" onClick={() => void acknowledge()}>
+              {t("records.store.acknowledge")}
+            </Button>
+          }
+        />
+      ))}
       <Form.Item label={label("records.settings.station", "records.settings.stationHelp", loaded?.station.from_system)}>
         <Input
           data-testid="records-station"

@@ -12,7 +12,7 @@ export default function FlashedBeforeMark({ before, row }: { before: FlashedBefo
   return (
     <Tooltip title={t(key, { station: before.station, time: dateTimeText(before.finished_at) })}>
       <span className="logs-flashed-before" data-testid={`board-${row}-flashed-before`} data-source={before.source}>
-        <HistoryOutlined /> {t(key, { station: before.station, time: clockText(before.finished_at) })}
+        <HistoryOutlined /> {t(key, { station: before.station, time: clockText(before.finished_at ?? "") })}
       </span>
     </Tooltip>
   );

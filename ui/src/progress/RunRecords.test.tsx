@@ -168,9 +168,45 @@ describe("the progress window records its runs", () => {
     },
     { name: "sent again", next: { state: "up_to_date", waiting: 0, unreachable_since: null, last_error: null }, shown: "Central records: up to date" },
     { name: "off", next: { state: "off", waiting: 0, unreachable_since: null, last_error: null }, shown: null },
-  ] as { name: string; next: RecordsStatus; shown: string | null }[])(
+    {
+      name: "login refused",
+      next: { state: "waiting", cause: "login", waiting: 3, unreachable_since: null, last_error: "FATAL:  password authentication failed" },
+      shown: "3 waiting: the server refused the login",
+    },
+    {
+      name: "permission denied",
+      next: { state: "waiting", cause: "permission", waiting: 1, unreachable_since: null, last_error: "ERROR: permission denied" },
+      shown: "1 waiting: this account may not write the records (permission denied)",
+    },
+    {
+      name: "a record refused, the rest sent",
+      next: {
+        state: "up_to_date",
+        cause: null,
+        waiting: 0,
+        unreachable_since: null,
+        last_error: null,
+        rejected: 1,
+        rejected_error: "ERROR: new row violates check constraint \"uid_short\" (SQLSTATE 23514)",
+      },
+      shown: "Central records: up to date",
+      rejected: '1 record refused by the server: ERROR: new row violates check constraint "uid_short" (SQLSTATE 23514)',
+    },
+    {
+      name: "the station store replaced",
+      next: {
+        state: "off",
+        waiting: 0,
+        unreachable_since: null,
+        last_error: null,
+        store: { state: "replaced", locked_since: null, lock_error: null, pending: 0, notices: [{ id: 1, at: "", message: "set aside" }] },
+      },
+      shown: null,
+      store: "Station record store: set aside",
+    },
+  ] as { name: string; next: RecordsStatus; shown: string | null; rejected?: string; store?: string }[])(
     "the summary bar follows the records state: $name",
-    async ({ next, shown }) => {
+    async ({ next, shown, rejected, store }) => {
       recordsBackend();
       status = { state: "waiting", waiting: 1, unreachable_since: null, last_error: null };
       await open(1, ["--batch_num", "1"]);
@@ -180,6 +216,8 @@ describe("the progress window records its runs", () => {
       act(() => fakeHost.fire("records_status", next));
       await pass();
       expect(text("run-records-status")).toBe(shown);
+      expect(text("run-records-rejected")).toBe(rejected ?? null);
+      expect(text("run-records-store")).toBe(store ?? null);
     },
   );
 });

@@ -46,7 +46,8 @@ export interface RunToRecord {
 
 export interface FlashedBefore {
   station: string;
-  finished_at: string;
+  /** Null when that record has no finish time. */
+  finished_at: string | null;
   source: "station" | "central";
 }
 
@@ -106,11 +107,41 @@ export interface RecordsSettings {
   has_password: boolean;
 }
 
+/** Why records wait, when a fault holds them: the server or network, the login, the
+ * account's rights, the server refusing what is sent, the station's own store. */
+export type RecordsCause = "unreachable" | "login" | "permission" | "refused" | "store";
+
 export interface RecordsStatus {
-  state: "off" | "up_to_date" | "waiting";
+  /** off: no connection set; connecting: set, not yet checked; up_to_date: logged in, nothing
+   * waiting; waiting: records to send, or a fault (`cause`). */
+  state: "off" | "connecting" | "up_to_date" | "waiting";
+  cause?: RecordsCause | null;
+  /** The queue's count. */
   waiting: number;
   unreachable_since: string | null;
+  /** The server's or driver's text for the fault. */
   last_error: string | null;
+  /** Records the server refused, set aside (they hold back nothing). */
+  rejected?: number;
+  rejected_error?: string | null;
+  /** The station store's health. */
+  store?: StoreHealth;
+}
+
+export interface StoreNotice {
+  id: number;
+  at: string;
+  message: string;
+}
+
+/** locked: another program holds the store (writes wait, kept meanwhile); replaced: a notice
+ * not yet acknowledged says the store was lost or damaged and a new one started. */
+export interface StoreHealth {
+  state: "ok" | "locked" | "replaced";
+  locked_since: string | null;
+  lock_error: string | null;
+  pending: number;
+  notices: StoreNotice[];
 }
 
 export const getImageIdentity = (dirPath: string) =>
@@ -139,3 +170,6 @@ export const testRecordsConnection = (connection: string, password?: string) =>
   });
 
 export const getRecordsStatus = () => invoke(Commands.getRecordsStatus);
+
+/** Takes the store's notices away; answers the new state. */
+export const acknowledgeRecordsNotices = () => invoke(Commands.acknowledgeRecordsNotices);
