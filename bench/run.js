@@ -39,7 +39,7 @@ const MONITOR = fs.readFileSync(path.join(__dirname, 'monitor.js'), 'utf8');
 const argv = process.argv.slice(2);
 const quick = argv.includes('--quick');
 const jsonFile = argv.includes('--json') ? argv[argv.indexOf('--json') + 1] : null;
-const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records', 'recording'];
+const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records', 'recording', 'yield'];
 const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1].split(',') : ROWS;
 for (const name of only) if (!ROWS.includes(name)) throw new Error(`--only: no row ${name} (rows: ${ROWS.join(', ')})`);
 const wanted = (name) => only.includes(name);
@@ -643,7 +643,42 @@ async function recordsRow() {
   return figures;
 }
 
-function table(relay, win, rec) {
+// ---- yield: the Line page's queries and the station strip (bench/yield_bench.cpp) -------
+
+async function yieldRow() {
+  const program = path.join(STAGE, 'yield-bench');
+  if (!fs.existsSync(program)) throw new Error(`${program} is missing: run scripts/build`);
+  const out = await new Promise((resolve, reject) => {
+    const child = spawn(program, quick ? ['--quick'] : [], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let text = '';
+    child.stdout.on('data', (d) => (text += d));
+    child.on('error', reject);
+    child.on('exit', (code) => (code === 0 ? resolve(text) : reject(new Error(`yield-bench exited ${code}`))));
+  });
+  const figures = JSON.parse(out.trim().split('\n').pop());
+  log(`yield: ${JSON.stringify(figures)}`);
+  return figures;
+}
+
+function yieldRows(y, row, faults) {
+  const s = y.strip;
+  if (s.error) faults.push(`yield strip: ${s.error}`);
+  else row(`station strip's counts (shift, today, work order) over ${s.records.toLocaleString('en')} records`, '', ms(s.ms), '', '≤ 20 ms', s.ms <= 20);
+  const l = y.line;
+  if (l.error) {
+    faults.push(`yield line: ${l.error}`);
+    return;
+  }
+  const n = Number(l.records).toLocaleString('en');
+  row(`Line page: every station, this shift (${n} records, ${l.stations} stations)`, `psql ${ms(l.anchor_line_ms)}`, ms(l.line_ms),
+    times(l.line_ms / l.anchor_line_ms), '≤ 200 ms, ≤ 2× psql', l.line_ms <= 200 && l.line_ms <= 2 * l.anchor_line_ms);
+  row(`  a work order's totals (${l.work_order.passed + l.work_order.failed} records)`, `psql ${ms(l.anchor_work_order_ms)}`, ms(l.work_order_ms),
+    times(l.work_order_ms / l.anchor_work_order_ms), '≤ 200 ms, ≤ 2× psql', l.work_order_ms <= 200 && l.work_order_ms <= 2 * l.anchor_work_order_ms);
+  row('  the same two queries run by psql', '', `${ms(l.psql_line_ms)}; ${ms(l.psql_work_order_ms)}`, '', '', null);
+  row('  the Line page with its own connection', '', ms(l.line_with_connection_ms), '', '', null);
+}
+
+function table(relay, win, rec, yld) {
   const lines = [];
   const rows = [];
   const faults = [];
@@ -730,6 +765,7 @@ function table(relay, win, rec) {
       row(`  opening the station store of ${n} records`, '', ms(c.station_open_ms), '', '', true);
     }
   }
+  if (yld) yieldRows(yld, row, faults);
   const header = ['measure', 'anchor', 'application', 'ratio', 'goal', 'met'];
   const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
   const format = (r) => r.map((c, i) => c.padEnd(widths[i])).join('  ').trimEnd();
@@ -743,11 +779,12 @@ async function main() {
   const relay = wanted('relay') ? await relayRow() : null;
   const win = ['start', 'frames', 'lag', 'flood', 'recording'].some(wanted) ? await windowRows() : null;
   const rec = wanted('records') ? await recordsRow() : null;
-  const { text, faults } = table(relay, win, rec);
+  const yld = wanted('yield') ? await yieldRow() : null;
+  const { text, faults } = table(relay, win, rec, yld);
   console.log(`quarn-gui benchmark${quick ? ' (quick: small runs, once)' : ''}, ${started.toISOString().slice(0, 16).replace('T', ' ')} UTC`);
   console.log(`machine: ${os.cpus().length} cores, load ${loadBefore} at the start, ${load()} at the end`);
   console.log(text);
-  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win, records: rec }, null, 2));
+  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win, records: rec, yield: yld }, null, 2));
   for (const fault of faults) console.log(`FAULT: ${fault}`);
   process.exit(faults.length ? 1 : 0);
 }

@@ -7,20 +7,16 @@
 namespace quarn::records {
 namespace {
 
-// The central indexes of the long texts (uid, station) are on their first 256 bytes; the
+// The central indexes of the long texts (station) are on their first 256 bytes; the
 // queries below spell the same expressions so that those indexes serve them.
 static_assert(kIndexedPrefix == 256);
 
-// A record `r` is its board's first attempt (see station_yield.h).
+// A record `r` of the set is its board's first attempt (see station_yield.h): the board's
+// earliest record of the set, and neither a retry nor a rework.
 constexpr const char* kFirstAttempt =
-    "(coalesce(r.rework, 0) = 0 AND r.retry_of IS NULL "
-    "AND (coalesce(r.board_serial, '') = '' OR NOT EXISTS (SELECT 1 FROM burn_records e "
-    "WHERE e.board_serial = r.board_serial AND (coalesce(e.started_at, e.recorded_at), e.record_id) < "
-    "(coalesce(r.started_at, r.recorded_at), r.record_id))) "
-    "AND (coalesce(r.uid, '') = '' OR NOT EXISTS (SELECT 1 FROM burn_records e "
-    "WHERE left(e.uid, 256) = left(r.uid, 256) AND e.uid = r.uid "
-    "AND (coalesce(e.started_at, e.recorded_at), e.record_id) < "
-    "(coalesce(r.started_at, r.recorded_at), r.record_id))))";
+    "(row_number() OVER (PARTITION BY coalesce(nullif(r.board_serial, ''), nullif(r.uid, ''), r.record_id) "
+    "ORDER BY coalesce(r.started_at, r.recorded_at), r.record_id) = 1 "
+    "AND coalesce(r.rework, 0) = 0 AND r.retry_of IS NULL)";
 
 constexpr const char* kCounts =
     "count(*) FILTER (WHERE result = 'success') AS passed, count(*) FILTER (WHERE result <> 'success') AS failed, "

@@ -10,8 +10,8 @@
 namespace quarn::records {
 
 // What the Line page reads from the central database. The counts follow the station's
-// rule (records/station_yield.h) over the whole line: a board's earlier attempt may have
-// been on any station, and "earlier" is by start time.
+// rule (records/station_yield.h) over the line's records: a board's first attempt in the
+// shift may have been on another station; it counts for that one.
 
 // One row per station seen in the last 24 hours (a record started, or a heartbeat):
 // {"station", "last_started_at", "last_finished_at", "last_result", "work_order" (of its

@@ -15,16 +15,16 @@ constexpr std::int64_t kDayMs = 86'400'000;
 // serves the period's range.
 constexpr const char* kStartInstant = "julianday(coalesce(r.started_at, r.recorded_at))";
 
-// One row of counts over the records `r` that `where` selects (its `?` bound to `value`).
-// An earlier attempt is one added before (`seq`) with the same serial or the same UID.
+// One row of counts over the records `r` that `where` selects (its `?` bound to the value):
+// each board's earliest record of the set is its first attempt unless a retry or a rework.
 std::string counts_sql(const std::string& where) {
-  return "SELECT count(*) FILTER (WHERE result = 'success'), count(*) FILTER (WHERE result <> 'success'), "
-         "count(*) FILTER (WHERE first), count(*) FILTER (WHERE first AND result = 'success') FROM ("
-         "SELECT r.result AS result, (coalesce(r.rework, 0) = 0 AND r.retry_of IS NULL "
-         "AND (coalesce(r.board_serial, '') = '' OR NOT EXISTS (SELECT 1 FROM records e "
-         "WHERE e.board_serial = r.board_serial AND e.seq < r.seq)) "
-         "AND (coalesce(r.uid, '') = '' OR NOT EXISTS (SELECT 1 FROM records e "
-         "WHERE e.uid = r.uid AND e.seq < r.seq))) AS first "
+  return std::string(
+             "SELECT count(*) FILTER (WHERE result = 'success'), count(*) FILTER (WHERE result <> 'success'), "
+             "count(*) FILTER (WHERE first), count(*) FILTER (WHERE first AND result = 'success') FROM ("
+             "SELECT r.result AS result, (row_number() OVER (PARTITION BY coalesce(nullif(r.board_serial, ''), "
+             "nullif(r.uid, ''), r.record_id) ORDER BY ") +
+         kStartInstant +
+         ", r.seq) = 1 AND coalesce(r.rework, 0) = 0 AND r.retry_of IS NULL) AS first "
          "FROM records r WHERE " +
          where + " AND (r.state IS NULL OR r.state <> 'running'))";
 }

@@ -12,16 +12,18 @@
 
 namespace quarn::records {
 
-// What a supervisor reads for a set of records (records still running are not counted):
+// What a supervisor reads for a set of records (a period or a work order; records still
+// running are not counted):
 // - passed: records whose result is success; failed: every other finished result (failed,
 //   unfinished, interrupted). Both count attempts: a board failed twice then passed is
 //   two failed and one passed.
-// - boards: the distinct boards first tried in the set. A record is a board's first
-//   attempt unless it is a rework (the operator confirmed flashing a board that already
-//   had a success), or belongs to a retry run (a retry only takes boards that failed), or
-//   an earlier record carries the same board serial (when it has one) or the same UID
-//   (when it has one). A record with neither serial nor UID (a board that failed before
-//   the tool read its UID, outside a retry) can only be its own board.
+// - a board is told by its serial when one was scanned, else by its UID; a record with
+//   neither (a board that failed before the tool read its UID) is a board of its own.
+// - boards: the boards whose first attempt is in the set: a board's earliest record of the
+//   set (by start time) is its first attempt unless it is a retry (a retry run takes only
+//   boards that failed before) or a rework (the operator confirmed flashing a board that
+//   already had a success); a board whose earliest record here is one of those was first
+//   tried before the set and is not counted again.
 // - first_pass: those first attempts that succeeded. First-pass yield = first_pass /
 //   boards (none while boards is 0).
 // A record belongs to a period by its start time (`started_at`, else `recorded_at`), so a

@@ -93,9 +93,12 @@ TEST(Yield, FirstPassYieldCountsEachBoardsFirstAttemptOnStationAndLine) {
       {"unfinished and interrupted count as failed",
        {{"S1", "", "unfinished"}, {"S2", "", "interrupted"}, {"S3", "U3", "success"}},
        {1, 2, 3, 1}},
-      {"a serial relabels nothing: another serial on the same UID is the same chip",
+      {"a scanned serial tells the board, whatever UID the tool reads",
        {{"S1", "U1", "failed"}, {"S2", "U1", "success"}},
-       {1, 1, 1, 0}},
+       {1, 1, 2, 1}},
+      {"a retry whose first attempt came before the set counts no board",
+       {{"S7", "U7", "success", false, true}},
+       {1, 0, 0, 0}},
   };
   int n = 0;
   for (const Case& c : cases) {
