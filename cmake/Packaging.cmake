@@ -3,7 +3,7 @@
 # -DCMAKE_INSTALL_PREFIX=/usr, which puts the application folder at /usr/lib/quarn-gui.
 set(pkg "${CMAKE_SOURCE_DIR}/packaging")
 
-# The desktop entry is named after the application identifier (src/app/app_identity.h): the
+# The desktop entry is named after the application identifier (src/base/app_identity.h): the
 # desktop links the notifications the application sends under that identifier to this entry
 # (GNOME Shell shows none for an identifier without one).
 install(FILES "${pkg}/com.tavexa.quarn.gui.desktop" DESTINATION share/applications COMPONENT app)

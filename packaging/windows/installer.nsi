@@ -2,7 +2,7 @@
 ; runs makensis on it with these definitions (-INPUTCHARSET UTF8):
 ;   VERSION, VERSION_QUAD   1.2.0 and 1.2.0.0, from project(... VERSION ...)
 ;   VERSION_COMMAS          1,2,0,0 (Active Setup compares versions in that form)
-;   PUBLISHER, APP_ID       the publisher and the AppUserModelID (src/app/app_identity.h)
+;   PUBLISHER, APP_ID       the publisher and the AppUserModelID (src/base/app_identity.h)
 ;   FILES, UNFILES          generated lists: File lines of the program files, and the
 ;                           Delete/RMDir lines that remove exactly those
 ;   SIMULATOR               the simulated tool; only when no real tool is packaged, and

@@ -1,6 +1,6 @@
 #include "app/command_table.h"
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "bridge/declare.h"
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"

@@ -10,12 +10,13 @@
 #include <string_view>
 #include <thread>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "app/command_table.h"
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"
 #include "bridge/worker_pool.h"
-#include "host/diagnostic_logger.h"
+#include "config/language.h"
+#include "base/diagnostic_logger.h"
 #include "host/window_host.h"
 #include "host/window_icon.h"
 #include "platform/paths.h"
@@ -25,6 +26,14 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The interface language the user chose last, "en" when none can be read.
+std::string stored_language() {
+  auto file = quarn::language_file_path();
+  if (!file) return "en";
+  auto language = quarn::load_language(*file);
+  return language ? *language : "en";
+}
 
 quarn::host::HostConfig application_config(bool automation) {
   quarn::host::HostConfig config;
@@ -49,6 +58,7 @@ quarn::host::HostConfig application_config(bool automation) {
   config.dev_server = true;
 #endif
   config.automation = automation;
+  config.language = stored_language();
   return config;
 }
 
@@ -66,7 +76,7 @@ void finish_background_work(quarn::WorkerPool& pool) {
   while (done.wait_for(100ms) != std::future_status::ready) {
     quarn::platform::end_all_children();
     if (std::chrono::steady_clock::now() > deadline) {
-      quarn::host::log(quarn::host::LogLevel::Warn, "app", "commands still running at exit are abandoned");
+      quarn::log(quarn::LogLevel::Warn, "app", "commands still running at exit are abandoned");
       std::fflush(nullptr);
       std::_Exit(0);
     }
@@ -85,7 +95,7 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   }
 #endif
 
-  quarn::host::install_logger();
+  quarn::install_logger();
   quarn::WorkerPool pool;
   quarn::Dispatcher dispatcher(pool);
   quarn::ApplicationServices services(dispatcher.application_emitter());
@@ -104,6 +114,6 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     return 1;
   }
   finish_background_work(pool);
-  quarn::host::log(quarn::host::LogLevel::Info, "app", "last window closed, exiting");
+  quarn::log(quarn::LogLevel::Info, "app", "last window closed, exiting");
   return 0;
 }

@@ -10,9 +10,8 @@ Command Command::answered_at_once(std::string name, Immediate body) {
 }
 
 Command Command::task(std::string name, Blocking body) {
-  return async_task(std::move(name), [body = std::move(body)](const Arguments& args, CommandContext ctx, Reply reply) {
-    reply(body(args, ctx));
-  });
+  return async_task(std::move(name), [body = std::move(body)](const Arguments& args, CommandContext ctx,
+                                                              const Reply& reply) { reply(body(args, ctx)); });
 }
 
 Command Command::async_task(std::string name, Async body) {

@@ -30,9 +30,11 @@ class [[nodiscard]] Result {
  public:
   // Success from anything a T can be made of (a Result<Json> from a string, ...).
   template <typename U = T>
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload): the constraint excludes Result itself
   requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Failure> &&
            !std::is_same_v<std::remove_cvref_t<U>, Result>) Result(U&& value)
       : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
   // The spelled-out forms, for call sites that name the type anyway.

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "bridge/json.h"
 #include "platform/paths.h"
 #include "text/replace_file.h"

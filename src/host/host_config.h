@@ -30,6 +30,9 @@ struct HostConfig {
   std::optional<std::filesystem::path> storage_directory;
   // Load documents from the development server instead of the embedded assets.
   bool dev_server = false;
+  // The interface language the user chose last ("zh-CN", "en", ...): the language of the
+  // texts an engine shows when it fails before any page does.
+  std::string language = "en";
   // Accept a WebDriver session (test builds only).
   bool automation = false;
 };

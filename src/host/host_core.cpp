@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "bridge/events.h"
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/document_boundary.h"
 #include "host/event_script.h"
 #include "host/origin_policy.h"

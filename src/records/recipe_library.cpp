@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/paths.h"
 #include "records/recipe.h"
 #include "records/sha256.h"

@@ -1,8 +1,8 @@
 #include "records/record_sender.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "base/diagnostic_logger.h"
 #include "records/central_database.h"
 #include "records/record_time.h"
 #include "records/station_heartbeat.h"
@@ -147,7 +147,7 @@ bool RecordSender::wait_after(CentralFault fault, const std::string& text, std::
     unreachable_since_ms_.reset();
   }
   last_error_ = text;
-  std::fprintf(stderr, "records: central database (%s): %s\n", fault_name(fault), text.c_str());
+  log(LogLevel::Warn, "records", std::string("central database (") + fault_name(fault) + "): " + text);
   publish("waiting");
   if (!pause(backoff)) return false;
   backoff = std::min(backoff * 2, options_.longest_backoff);
@@ -159,8 +159,8 @@ Status RecordSender::send_each(const std::vector<QueuedRecord>& batch) {
     Status sent = central_->insert({queued.record});
     if (!sent) {
       if (classify_fault(sent.error()) != CentralFault::Record) return sent;
-      std::fprintf(stderr, "records: the central database refused record %s: %s\n",
-                   queued.record.value("record_id", std::string()).c_str(), sent.error().c_str());
+      log(LogLevel::Warn, "records",
+          "the central database refused record " + queued.record.value("record_id", std::string()) + ": " + sent.error());
       if (Status set_aside = queue_.mark_rejected(queued.seq, sent.error()); !set_aside) return set_aside;
       continue;
     }

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <set>
 
-#include "app/version.h"
+#include "base/diagnostic_logger.h"
+#include "base/version.h"
 #include "platform/credential_store.h"
 #include "records/central_database.h"
 #include "records/record_text.h"
@@ -83,7 +84,7 @@ Result<StationStore*> RecordsService::store() {
     auto opened = StationStore::open(where->store);
     if (!opened) return fail(opened.error());
     store_ = std::move(*opened);
-    if (!store_->notice().empty()) std::fprintf(stderr, "records: %s\n", store_->notice().c_str());
+    if (!store_->notice().empty()) log(LogLevel::Warn, "records", store_->notice());
     // Every change of the sender's state or of the store's health goes out as one state.
     auto emit = [this](Json status) {
       std::shared_ptr<Emitter> emitter;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/host_name.h"
 #include "platform/odbc.h"
 #include "platform/paths.h"

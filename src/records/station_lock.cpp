@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/paths.h"
 #include "records/recipe.h"
 #include "records/recipe_signature.h"

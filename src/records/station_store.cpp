@@ -21,7 +21,7 @@
 #include <csignal>
 #endif
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/paths.h"
 #include "records/record_columns.h"
 #include "records/record_time.h"

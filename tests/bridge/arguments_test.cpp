@@ -24,10 +24,10 @@ std::string outcome(const Result<T>& result) {
 
 using Read = std::function<std::string(const Arguments&)>;
 
-Read string_of(std::string name) {
+Read string_of(const std::string& name) {
   return [name](const Arguments& a) { return outcome(a.string(name)); };
 }
-Read strings_of(std::string name) {
+Read strings_of(const std::string& name) {
   return [name](const Arguments& a) { return outcome(a.strings(name)); };
 }
 

@@ -288,7 +288,7 @@ TEST(ConfigLoader, FailureTable) {
     if (auto at = expected.find('$'); at != std::string::npos) expected.replace(at, 1, dir.path().string());
     EXPECT_EQ(loaded.result.error(), expected);
     EXPECT_EQ(loaded.out.find("Configuration loading completed"), std::string::npos);
-    if (!c.out_line.empty()) EXPECT_NE(loaded.out.find(c.out_line), std::string::npos);
+    if (!c.out_line.empty()) { EXPECT_NE(loaded.out.find(c.out_line), std::string::npos); }
   }
 }
 

@@ -88,7 +88,7 @@ TEST_F(DriverProcesses, InstallerJudgedByExitCode) {
     std::ostringstream out;
     auto error = manage_driver("usb to serial driver (ch341)", DriverOperation::Install, out);
     ASSERT_EQ(!error.ok(), c.error.has_value());
-    if (!error) EXPECT_EQ(error.error(), *c.error);
+    if (!error) { EXPECT_EQ(error.error(), *c.error); }
     EXPECT_EQ(out.str(),
               "Running installer: " + (root_ / "work").string() + "/drivers/CH34x_Install_Windows_v3_4.EXE\n");
   }

@@ -27,7 +27,7 @@ class ChunkReader final : public platform::PipeReader {
       return failure;
     }
     std::size_t n = std::min(size, chunk.size());
-    std::memcpy(buffer, chunk.data(), n);
+    std::memcpy(buffer, chunk.data(), n);  // NOLINT(bugprone-not-null-terminated-result): bytes, not a C string
     chunk.erase(0, n);
     if (chunk.empty()) chunks_.pop_front();
     return platform::PipeRead::bytes(n);

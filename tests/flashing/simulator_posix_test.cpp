@@ -147,7 +147,7 @@ TEST(Simulator, BoardsReportProgressAndOneResultEach) {
         ++progress_lines[board];
         // Updates in place end in CR; a step worth keeping, and the end, in LF.
         EXPECT_TRUE(line.back() == '\r' || line.back() == '\n') << line;
-        if (percent == 100) EXPECT_EQ(line.back(), '\n');
+        if (percent == 100) { EXPECT_EQ(line.back(), '\n'); }
         if (line.back() == '\r') ++in_place[board];
         if (previous_board != 0 && board != previous_board) interleaved = true;
         previous_board = board;
@@ -166,9 +166,9 @@ TEST(Simulator, BoardsReportProgressAndOneResultEach) {
     for (const auto& [board, result] : c.results) {
       EXPECT_GE(progress_lines[board], 3) << board;
       EXPECT_GE(in_place[board], 2) << board;
-      if (result == "SUCCESS") EXPECT_EQ(last_progress[board], 100) << board;
+      if (result == "SUCCESS") { EXPECT_EQ(last_progress[board], 100) << board; }
     }
-    if (c.results.size() > 1) EXPECT_TRUE(interleaved) << "boards ran one after the other";
+    if (c.results.size() > 1) { EXPECT_TRUE(interleaved) << "boards ran one after the other"; }
   }
 }
 

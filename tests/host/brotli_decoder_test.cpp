@@ -24,7 +24,7 @@ class BrotliRoundTrip : public ::testing::Test {
     Result<platform::CompletedProcess> run = platform::run_to_completion(
         QUARN_BROTLI_TOOL, {"--best", "--force", "--output=" + output.string(), input.string()});
     EXPECT_TRUE(run) << run.error();
-    if (run) EXPECT_EQ(run->exit_code, 0) << run->standard_error;
+    if (run) { EXPECT_EQ(run->exit_code, 0) << run->standard_error; }
     return quarn::testing::read_file(output);
   }
 

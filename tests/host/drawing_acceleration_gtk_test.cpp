@@ -51,7 +51,7 @@ TEST(DrawingAcceleration, ProbeReadsRenderNodesTheirDriversAndMesasSwitch) {
   EXPECT_EQ(facts.render_nodes[0].driver, "i915");
   EXPECT_TRUE(facts.render_nodes[0].usable);
   EXPECT_EQ(facts.render_nodes[1].driver, "");
-  if (::geteuid() != 0) EXPECT_FALSE(facts.render_nodes[1].usable);  // root opens anything
+  if (::geteuid() != 0) { EXPECT_FALSE(facts.render_nodes[1].usable); }  // root opens anything
   EXPECT_FALSE(facts.software_forced);
   EXPECT_TRUE(hardware_drawing_available(facts));
 

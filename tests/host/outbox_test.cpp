@@ -26,6 +26,7 @@ TEST(Outbox, KeepsEachThreadsOrderAndWakesOncePerBatch) {
     }
   });
   std::vector<std::thread> producers;
+  producers.reserve(kThreads);
   auto emitter = std::make_shared<OutboxEmitter>(outbox);
   for (int t = 0; t < kThreads; ++t) {
     producers.emplace_back([t, emitter] {

@@ -66,7 +66,7 @@ TEST(RunQuarn, RefusalsAndStartFailures) {
     Json answer = out.answer(7);
     ASSERT_TRUE(answer.contains("error")) << answer;
     EXPECT_EQ(answer["error"].get<std::string>().substr(0, c.error.size()), c.error);
-    if (!c.with_tool) EXPECT_EQ(answer["error"], c.error);
+    if (!c.with_tool) { EXPECT_EQ(answer["error"], c.error); }
   }
 }
 

@@ -9,8 +9,8 @@
 #include "support/postgres_server.h"
 
 namespace quarn::records {
-// Named: the sanitizer builds compile the suite as one unit.
-namespace central_migration {
+namespace {
+namespace central_migration {  // named too: the sanitizer builds compile the suites as one unit
 
 using testing::PostgresServer;
 
@@ -130,4 +130,5 @@ TEST(CentralMigration, ANewTableIsCurrent) {
 }
 
 }  // namespace central_migration
+}  // namespace
 }  // namespace quarn::records

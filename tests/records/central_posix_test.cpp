@@ -32,6 +32,7 @@ Json record(const std::string& id, const std::string& station = "s1") {
 
 std::vector<std::string> names(const std::string& prefix, int count) {
   std::vector<std::string> out;
+  out.reserve(count);
   for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
   return out;
 }

@@ -19,8 +19,9 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-// Named, not anonymous: the sanitizer builds compile the suite as one unit, beside other
-// files' helpers of the same names.
+namespace {
+// Named too: the sanitizer builds compile the suites as one unit, beside other files'
+// helpers of the same names.
 namespace record_faults {
 
 using testing::PostgresServer;
@@ -384,4 +385,5 @@ TEST(RecordFaults, TheWaitingCountIsTheQueuesWhileTheServerIsSilent) {
 }
 
 }  // namespace record_faults
+}  // namespace
 }  // namespace quarn::records

@@ -10,8 +10,8 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-// Named: the sanitizer builds compile the suite as one unit.
-namespace records_migration {
+namespace {
+namespace records_migration {  // named too: the sanitizer builds compile the suites as one unit
 
 using testing::TempDir;
 
@@ -121,4 +121,5 @@ TEST(RecordsMigration, DocumentedCentralStepsAreTheOnesTheSenderRuns) {
 }
 
 }  // namespace records_migration
+}  // namespace
 }  // namespace quarn::records

@@ -8,8 +8,8 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-// Named: the sanitizer builds compile the suite as one unit.
-namespace run_journal {
+namespace {
+namespace run_journal {  // named too: the sanitizer builds compile the suites as one unit
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -137,4 +137,5 @@ TEST(RunJournal, ARunSurvivesTheLossOfItsStore) {
 }
 
 }  // namespace run_journal
+}  // namespace
 }  // namespace quarn::records

@@ -16,8 +16,8 @@
 #include "support/test_files.h"
 
 namespace quarn::records {
-// Named: the sanitizer builds compile the suite as one unit.
-namespace station_store_faults {
+namespace {
+namespace station_store_faults {  // named too: the sanitizer builds compile the suites as one unit
 
 namespace fs = std::filesystem;
 using testing::Child;
@@ -302,4 +302,5 @@ TEST(StationStoreFaults, ARunThatOutwaitsTheLockIsKeptInTheJournal) {
 }
 
 }  // namespace station_store_faults
+}  // namespace
 }  // namespace quarn::records

@@ -31,6 +31,7 @@ std::unique_ptr<StationStore> open_store(const std::filesystem::path& file) {
 
 std::vector<std::string> ids(const std::vector<QueuedRecord>& queued) {
   std::vector<std::string> out;
+  out.reserve(queued.size());
   for (const QueuedRecord& q : queued) out.push_back(q.record["record_id"].get<std::string>());
   return out;
 }
@@ -172,6 +173,7 @@ TEST(StationStore, DamagedFileIsSetAsideAndANewOneStarted) {
       auto store = open_store(file);
       ASSERT_TRUE(store);
       std::vector<Json> many;
+      many.reserve(200);
       for (int i = 0; i < 200; ++i) many.push_back(record("id" + std::to_string(i), "u", "success"));
       ASSERT_TRUE(store->add_run(run("r1"), many).ok());
       ASSERT_TRUE(store->mark_sent({1, 2, 3}).ok());

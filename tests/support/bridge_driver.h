@@ -92,7 +92,7 @@ class DriverStage {
   }
   // An executable shell script.
   std::filesystem::path script(const std::string& relative, const std::string& body) const {
-    const std::filesystem::path file = dir_.path() / relative;
+    std::filesystem::path file = dir_.path() / relative;
     write_file(file, "#!/bin/sh\n" + body + "\n", true);
     return file;
   }

@@ -55,7 +55,7 @@ inline std::string read_file(const std::filesystem::path& path) {
 
 // `relative` is UTF-8 text: a plain std::string would be read in the ANSI code page on Windows.
 inline std::filesystem::path TempDir::write(const std::string& relative, const std::string& content) const {
-  const std::filesystem::path file = path_ / std::u8string(relative.begin(), relative.end());
+  std::filesystem::path file = path_ / std::u8string(relative.begin(), relative.end());
   write_file(file, content);
   return file;
 }

@@ -60,7 +60,7 @@ class Recorder final : public Emitter {
   }
 
   Reply reply() {
-    return [this](CommandResult result) {
+    return [this](const CommandResult& result) {
       std::lock_guard lock(mutex_);
       answers_.push_back(result);
       answered_at_ = Clock::now();

@@ -104,7 +104,8 @@ class ResourceResponse final : public ComObject<StubICoreWebView2WebResourceResp
 class ResourceArgs final : public ComObject<StubICoreWebView2WebResourceRequestedEventArgs> {
  public:
   explicit ResourceArgs(std::wstring uri)
-      : ComObject(IID_ICoreWebView2WebResourceRequestedEventArgs), request_(adopt(new ResourceRequest(uri))) {}
+      : ComObject(IID_ICoreWebView2WebResourceRequestedEventArgs),
+        request_(adopt(new ResourceRequest(std::move(uri)))) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
     *request = request_.get();
     (*request)->AddRef();

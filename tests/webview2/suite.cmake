@@ -15,7 +15,7 @@ set_target_properties(webview2-page-player PROPERTIES
   OUTPUT_NAME WebView2Loader PREFIX ""
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/page-player")
 target_include_directories(webview2-page-player PRIVATE "${CMAKE_CURRENT_LIST_DIR}")
-target_link_libraries(webview2-page-player PRIVATE quarn_host_webview2)
+target_link_libraries(webview2-page-player PRIVATE quarn_host_webview2 quarn_platform)
 # Self-contained like the executables: no libstdc++ or winpthread DLLs beside it.
 target_link_options(webview2-page-player PRIVATE -static -static-libgcc -static-libstdc++)
 add_dependencies(${target} webview2-page-player)

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/app_identity.h"
+#include "base/app_identity.h"
 #include "platform/paths.h"
 #include "windows_test_support.h"
 
@@ -115,7 +115,7 @@ TEST(StopQuarn, TaskkillEndsEveryRunningTool) {
   EXPECT_TRUE(contains(logs, "[System] Process terminated via taskkill"));
   EXPECT_TRUE(contains(logs, "[WARNING][System] quarn.exe terminated successfully"));
   // Each run relays its end (the code of a killed process differs between systems).
-  long ends = std::count_if(logs.begin(), logs.end(),
+  auto ends = std::count_if(logs.begin(), logs.end(),
                             [](const std::string& l) { return l.rfind("Process terminated, exit code: ", 0) == 0; });
   EXPECT_EQ(ends, 2);
   for (int id : {1, 2}) {

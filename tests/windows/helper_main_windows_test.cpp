@@ -41,7 +41,7 @@ std::vector<std::string> own_arguments() {
   return args;
 }
 
-int run_helper(const std::string& mode, std::vector<std::string> args) {
+int run_helper(const std::string& mode, const std::vector<std::string>& args) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (mode == "echo-args") {

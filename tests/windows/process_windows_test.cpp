@@ -162,6 +162,7 @@ TEST(StartChild, ConcurrentStartsDoNotLeakPipeEndsIntoEachOther) {
   std::vector<std::unique_ptr<ChildProcess>> long_lived;
   std::atomic<int> ended_in_time{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int round = 0; round < kRounds; ++round) {

@@ -119,7 +119,7 @@ class DriverSession {
     info.hStdError = nul;
     std::wstring command = to_wide(platform::windows_command_line(to_utf8(driver.native()), {}));
     PROCESS_INFORMATION process{};
-    std::wstring cwd = working_directory.native();
+    const std::wstring& cwd = working_directory.native();
     started_ = CreateProcessW(driver.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                               cwd.c_str(), &info, &process) != 0;
     CloseHandle(in_read);

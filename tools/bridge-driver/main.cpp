@@ -184,7 +184,7 @@ class PrintingEmitter final : public quarn::Emitter {
 
 }  // namespace
 
-int main() {
+int main() {  // NOLINT(bugprone-exception-escape): a fault ends the driver, and so its test
   LineWriter writer;
   output = &writer;
   {

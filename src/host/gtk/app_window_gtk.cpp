@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/gtk/bridge_script_gtk.h"
 #include "host/gtk/drawing_acceleration_gtk.h"
 #include "host/gtk/engine_gtk.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/automation_engine.h"
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/gtk/engine_gtk.h"
 
 namespace quarn::host::gtk {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 
 namespace quarn::host::gtk {
 namespace {

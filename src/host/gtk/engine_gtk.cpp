@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "host/asset_catalog.h"
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/gtk/asset_scheme_gtk.h"
 #include "host/gtk/file_dialogs_gtk.h"
 #include "host/gtk/web_process_memory_gtk.h"

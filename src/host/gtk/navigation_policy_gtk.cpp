@@ -1,6 +1,6 @@
 #include "host/gtk/navigation_policy_gtk.h"
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/origin_policy.h"
 
 namespace quarn::host::gtk {

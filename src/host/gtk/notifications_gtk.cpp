@@ -1,6 +1,6 @@
 #include "host/gtk/notifications_gtk.h"
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 
 namespace quarn::host::gtk {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 
 namespace quarn::host::gtk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/origin_policy.h"
 #include "host/webview2/asset_scheme_webview2.h"
 #include "host/webview2/bridge_script_webview2.h"

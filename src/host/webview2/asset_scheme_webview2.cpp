@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/asset_response.h"
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/webview2/com_object.h"
 #include "platform/wide_text_windows.h"
 

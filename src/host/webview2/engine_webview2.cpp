@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/asset_catalog.h"
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/webview2/app_window_webview2.h"
 #include "host/webview2/application_icon_webview2.h"
 #include "host/webview2/environment_options_webview2.h"
@@ -295,11 +295,11 @@ LRESULT CALLBACK WebView2Engine::task_window_procedure(HWND window, UINT message
 // The core asks from a posted task, never inside a WebView2 event: the dialog's modal
 // loop may run here.
 void WebView2Engine::show_open_dialog(WindowId parent, const OpenDialogOptions& options, DialogDone done) {
-  run_open_dialog(frame(parent), options, std::move(done));
+  run_open_dialog(frame(parent), options, done);
 }
 
 void WebView2Engine::show_save_dialog(WindowId parent, const SaveDialogOptions& options, DialogDone done) {
-  run_save_dialog(frame(parent), options, std::move(done));
+  run_save_dialog(frame(parent), options, done);
 }
 
 HWND WebView2Engine::frame(WindowId id) const {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/webview2/com_object.h"
 #include "platform/wide_text_windows.h"
 
@@ -62,7 +62,7 @@ void prepare(IFileDialog* dialog, const std::string& title, const FilterSpecs& f
 
 }  // namespace
 
-void run_open_dialog(HWND owner, const OpenDialogOptions& options, DialogDone done) {
+void run_open_dialog(HWND owner, const OpenDialogOptions& options, const DialogDone& done) {
   ComPtr<IFileOpenDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                               reinterpret_cast<void**>(dialog.put())))) {
@@ -98,7 +98,7 @@ void run_open_dialog(HWND owner, const OpenDialogOptions& options, DialogDone do
   done(std::move(chosen));  // cancelled (ERROR_CANCELLED) or failed: nothing chosen
 }
 
-void run_save_dialog(HWND owner, const SaveDialogOptions& options, DialogDone done) {
+void run_save_dialog(HWND owner, const SaveDialogOptions& options, const DialogDone& done) {
   ComPtr<IFileSaveDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                               reinterpret_cast<void**>(dialog.put())))) {

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "host/webview2/application_icon_webview2.h"
 #include "platform/wide_text_windows.h"
 

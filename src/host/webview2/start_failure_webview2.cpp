@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/language.h"
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 #include "platform/wide_text_windows.h"
 
 namespace quarn::host::webview2 {
@@ -63,13 +62,6 @@ std::string data_folder_failure_text(const std::filesystem::path& folder, std::s
   std::string where = platform::to_utf8(folder.wstring());
   if (chinese(language)) return "Quarn 无法使用它的数据文件夹 " + where + "：" + std::string(cause);
   return "Quarn cannot use its data folder " + where + ": " + std::string(cause);
-}
-
-std::string stored_language() {
-  auto file = language_file_path();
-  if (!file) return "en";
-  auto language = load_language(*file);
-  return language ? *language : "en";
 }
 
 void report_start_failure(const std::string& text) {

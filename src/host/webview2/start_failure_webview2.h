@@ -20,10 +20,6 @@ std::string loader_failure_text(std::string_view cause, std::string_view languag
 std::string data_folder_failure_text(const std::filesystem::path& folder, std::string_view cause,
                                      std::string_view language);
 
-// The interface language the user chose last (user_language.json),
-// "en" when none can be read.
-std::string stored_language();
-
 // Tells the user and the diagnostics why the host cannot start: the diagnostic log, the
 // debugger output and a message box. The environment variable QUARN_HOST_NO_MESSAGE_BOX
 // (any value) leaves the box out, for tests that have no one to close it.

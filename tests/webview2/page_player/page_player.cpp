@@ -52,7 +52,7 @@ class Page {
   HWND frame() const { return controller_->parent; }
   FakeWebView& view() const { return *view_; }
 
-  void send(Json message, std::function<void(const Json& answer)> then) {
+  void send(const Json& message, std::function<void(const Json& answer)> then) {
     std::uint64_t id = ++last_id_;
     waiting_[id] = std::move(then);
     view_->page_sends(id, message.dump());

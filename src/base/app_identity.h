@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/version.h"  // kAppVersion
+#include "base/version.h"  // kAppVersion
 
 namespace quarn {
 

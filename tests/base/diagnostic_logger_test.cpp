@@ -1,8 +1,8 @@
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 
 #include <gtest/gtest.h>
 
-namespace quarn::host {
+namespace quarn {
 namespace {
 
 TEST(DiagnosticLogger, ReadsLevelNamesInAnyCase) {
@@ -32,4 +32,4 @@ TEST(DiagnosticLoggerDeathTest, ASecondInstallIsFatal) {
 }
 
 }  // namespace
-}  // namespace quarn::host
+}  // namespace quarn

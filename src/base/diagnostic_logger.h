@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarn::host {
+namespace quarn {
 
 enum class LogLevel { Trace, Debug, Info, Warn, Error, Off };
 
@@ -25,4 +25,4 @@ void install_logger();
 // Writes one line when the logger is installed and `level` passes its filter.
 void log(LogLevel level, std::string_view target, std::string_view message);
 
-}  // namespace quarn::host
+}  // namespace quarn

@@ -1,4 +1,4 @@
-#include "host/diagnostic_logger.h"
+#include "base/diagnostic_logger.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace quarn::host {
+namespace quarn {
 namespace {
 
 std::atomic<bool> installed{false};
@@ -90,4 +90,4 @@ void log(LogLevel level, std::string_view target, std::string_view message) {
   std::fflush(stdout);
 }
 
-}  // namespace quarn::host
+}  // namespace quarn
