@@ -22,6 +22,7 @@ import { useRunRecord } from "./useRunRecord";
 import { useRecordsStatus } from "../records/useRecordsStatus";
 import { useSecondTicks } from "./useSecondTicks";
 import { durationText, readWatchdogSeconds } from "./watchdogSetting";
+import { stationWork } from "../burn/stationWork";
 import { useStationWork } from "../burn/useStationWork";
 import { useStationYield } from "../burn/useStationYield";
 import YieldStrip from "../burn/YieldStrip";
@@ -212,10 +213,17 @@ export default function LogsPage() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [boards, runOn, tick, watchdogMs, watchdogWords, t, flashedBefore]);
   const silent = toolSilent(run, tick, watchdogMs);
-  const report = useRunEnd(feed, () => runArgs.current, t, runRecord.record);
+  // The slots whose rework the operator confirmed in the last serial prompt.
+  const reworked = useRef<ReadonlySet<number>>(new Set());
+  const report = useRunEnd(feed, () => runArgs.current, t, runRecord.record, () => ({
+    workOrder: stationWork().workOrder,
+    serials: stationWork().serials,
+    reworked: reworked.current,
+  }));
   const stationYield = useStationYield(work.workOrder, work.shiftStarts, run.summary ?? null);
   const answerSerials = (boards: { board: number; serial: string; rework: boolean }[] | null) => {
     setSerialAsk(null);
+    if (boards) reworked.current = new Set(boards.filter((b) => b.rework).map((b) => b.board));
     if (!boards) {
       // Cancelled before the tool started: nothing runs.
       feed.runState = { ...feed.runState, on: false };
