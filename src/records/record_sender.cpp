@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/diagnostic_logger.h"
+#include "base/version.h"
 #include "records/central_database.h"
 #include "records/record_time.h"
 #include "records/station_heartbeat.h"
@@ -132,7 +133,7 @@ void RecordSender::beat(const SenderConnection& where) {
     line_tables_ready_ = true;
   }
   Result<std::int64_t> waiting = queue_.unsent_count();
-  const Heartbeat heartbeat{where.station, waiting ? *waiting : 0};
+  const Heartbeat heartbeat{where.station, waiting ? *waiting : 0, std::string(kAppVersion)};
   if (Status written = write_heartbeat(central_->connection(), heartbeat); !written) {
     std::fprintf(stderr, "records: heartbeat not written: %s\n", written.error().c_str());
   }

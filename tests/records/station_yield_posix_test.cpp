@@ -347,5 +347,12 @@ TEST(Heartbeat, ARunningSenderShowsItsStationOnlineAndASilentOneGoesOffline) {
   EXPECT_EQ((*runs)[1]["boards"][0]["board_serial"], "S1");
 }
 
+// IT makes the line's tables from docs/records.sql: the same statements the sender runs.
+TEST(Heartbeat, DocumentedLineTablesAreTheOnesTheSenderMakes) {
+  const std::string documented =
+      testing::read_file(std::filesystem::path(QUARN_FIXTURES_DIR) / ".." / ".." / "docs" / "records.sql");
+  EXPECT_NE(documented.find(line_tables_sql()), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quarn::records
