@@ -142,7 +142,7 @@ describe("LinePage", () => {
     fireEvent.change(filter, { target: { value: " WO-7 " } });
     fireEvent.keyDown(filter, { key: "Enter", code: "Enter", keyCode: 13 });
     expect(await screen.findByTestId("line-work-order-totals")).toHaveTextContent(
-      "Work order WO-730 passed, 2 failed, first-pass yield 93.3 % (28 of 30 boards), 2 stations",
+      "Work order WO-730 passed, 2 failed, first-pass yield 93.3 % (28 of 30 boards); stations: 2",
     );
     expect(fakeHost.invokedWith(Commands.getLineView).at(-1)).toMatchObject({ workOrder: "WO-7", station: "st-2" });
   });
