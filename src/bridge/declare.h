@@ -200,9 +200,8 @@ auto with_values(const Arguments& args, const ArgumentList<Declarations...>& lis
 
 // A command answered on the receiving thread, never queued; it takes no arguments.
 template <typename Answer, typename Body>
-Command at_once(std::string name, Body body) {
-  Command command =
-      Command::answered_at_once(std::move(name), [body = std::move(body)]() -> CommandResult { return body(); });
+Command at_once(const std::string& name, Body body) {
+  Command command = Command::answered_at_once(name, [body = std::move(body)]() -> CommandResult { return body(); });
   command.signature = declaration::signature<Answer>(ArgumentList<>{});
   return command;
 }
@@ -210,10 +209,10 @@ Command at_once(std::string name, Body body) {
 // A command that runs as a task on the worker pool: body(values...) or
 // body(CommandContext&, values...), answering anything a CommandResult is made of.
 template <typename Answer, typename... Declarations, typename Body>
-Command task(std::string name, ArgumentList<Declarations...> list, Body body) {
+Command task(const std::string& name, ArgumentList<Declarations...> list, Body body) {
   CommandSignature signature = declaration::signature<Answer>(list);
   Command command = Command::task(
-      std::move(name),
+      name,
       [list = std::move(list), body = std::move(body)](const Arguments& args, CommandContext& ctx) -> CommandResult {
         return declaration::with_values(args, list, [&](auto&&... values) -> CommandResult {
           if constexpr (std::is_invocable_v<Body&, CommandContext&, typename Declarations::Value...>) {
@@ -228,23 +227,23 @@ Command task(std::string name, ArgumentList<Declarations...> list, Body body) {
 }
 
 template <typename Answer, typename Body>
-Command task(std::string name, Body body) {
-  return task<Answer>(std::move(name), ArgumentList<>{}, std::move(body));
+Command task(const std::string& name, Body body) {
+  return task<Answer>(name, ArgumentList<>{}, std::move(body));
 }
 
 // A command that runs as its own task and answers through `reply`, exactly once:
 // body(CommandContext, Reply, values...).
 template <typename Answer, typename... Declarations, typename Body>
-Command async_task(std::string name, ArgumentList<Declarations...> list, Body body) {
+Command async_task(const std::string& name, ArgumentList<Declarations...> list, Body body) {
   CommandSignature signature = declaration::signature<Answer>(list);
-  Command command = Command::async_task(std::move(name), [list = std::move(list), body = std::move(body)](
-                                                             const Arguments& args, CommandContext ctx, Reply reply) {
-    Status read = declaration::with_values(args, list, [&](auto&&... values) -> Status {
-      body(std::move(ctx), std::move(reply), std::forward<decltype(values)>(values)...);
-      return {};
-    });
-    if (!read) reply(fail(read.error()));
-  });
+  Command command = Command::async_task(
+      name, [list = std::move(list), body = std::move(body)](const Arguments& args, CommandContext ctx, Reply reply) {
+        Status read = declaration::with_values(args, list, [&](auto&&... values) -> Status {
+          body(std::move(ctx), std::move(reply), std::forward<decltype(values)>(values)...);
+          return {};
+        });
+        if (!read) reply(fail(read.error()));
+      });
   command.signature = std::move(signature);
   return command;
 }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "bridge/events.h"
 #include "base/diagnostic_logger.h"
+#include "bridge/events.h"
 #include "host/document_boundary.h"
 #include "host/event_script.h"
 #include "host/origin_policy.h"
@@ -119,11 +119,11 @@ void HostCore::page_message(const Asker& asker, std::string_view page_uri, std::
     operations_.run(call);
   } else {
     auto& invoke = std::get<InvokeMessage>(message);
-    dispatch_invocation(asker, std::move(invoke.cmd), std::move(invoke.args));
+    dispatch_invocation(asker, invoke.cmd, std::move(invoke.args));
   }
 }
 
-void HostCore::dispatch_invocation(const Asker& asker, std::string cmd, Json args) {
+void HostCore::dispatch_invocation(const Asker& asker, const std::string& cmd, Json args) {
   std::uint64_t id = hold_answer(asker);
   std::weak_ptr<Outbox> outbox = outbox_;
   dispatcher_.dispatch(cmd, std::move(args), emitter_, [outbox, id](CommandResult result) {

@@ -79,7 +79,7 @@ class HostCore final : public EngineHost, public std::enable_shared_from_this<Ho
 
  private:
   void page_message(const Asker& asker, std::string_view page_uri, std::string_view text);
-  void dispatch_invocation(const Asker& asker, std::string cmd, Json args);
+  void dispatch_invocation(const Asker& asker, const std::string& cmd, Json args);
   // The window's document is replaced: what it listened for and was owed is forgotten.
   void forget_document(WindowEntry& window);
   void drain_outbox();

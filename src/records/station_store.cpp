@@ -54,6 +54,7 @@ std::string list_of(const std::vector<std::string>& names) {
 
 std::string column_list() {
   std::vector<std::string> names;
+  names.reserve(kRecordColumns.size());
   for (const Column& column : kRecordColumns) names.emplace_back(column.name);
   return list_of(names);
 }
@@ -516,6 +517,7 @@ Status StationStore::replace_store(const std::string& reason, int skip_last) {
   }
   const std::vector<Column> columns = stored_columns();
   std::vector<std::string> names;
+  names.reserve(columns.size());
   for (const Column& column : columns) names.emplace_back(column.name);
   Statement insert(db_, "INSERT OR IGNORE INTO records (" + list_of(names) + ", sent) VALUES (" +
                             placeholders(names.size() + 1) + ")");
@@ -764,6 +766,7 @@ Status StationStore::apply(const Json& entry, bool replaying) {
     }
     const std::vector<Column> columns = stored_columns();
     std::vector<std::string> names;
+    names.reserve(columns.size());
     for (const Column& column : columns) names.emplace_back(column.name);
     Statement insert(db_, insert_into + "records (" + list_of(names) + ") VALUES (" + placeholders(names.size()) + ")");
     if (!insert.ok()) return fail(insert.error());
@@ -841,6 +844,7 @@ Status StationStore::apply(const Json& entry, bool replaying) {
 std::vector<Json> StationStore::unsent_as_journal() {
   const std::vector<Column> columns = stored_columns();
   std::vector<std::string> names;
+  names.reserve(columns.size());
   for (const Column& column : columns) names.emplace_back(column.name);
   std::vector<std::string> run_names(std::begin(kRunColumns), std::end(kRunColumns));
   std::vector<Json> entries;

@@ -53,11 +53,11 @@ class DeclaredCommandTest : public ::testing::Test {
       ctx.emitter->emit("tick", nullptr);
       return nullptr;
     }));
-    dispatcher.add(
-        async_task<std::string>("later", args(text("word")), [this](CommandContext, Reply reply, std::string word) {
-          ++body_runs;
-          reply(CommandResult::success(word + "!"));
-        }));
+    dispatcher.add(async_task<std::string>("later", args(text("word")),
+                                           [this](const CommandContext&, const Reply& reply, const std::string& word) {
+                                             ++body_runs;
+                                             reply(CommandResult::success(word + "!"));
+                                           }));
     dispatcher.add(at_once<std::string>("now", [] { return CommandResult::success("at once"); }));
     dispatcher.declare_event(event<std::vector<std::string>>("lines-out"));
   }
@@ -132,7 +132,8 @@ TEST_F(DeclaredCommandTest, TheInterfaceDeclarationsFollowTheDeclarations) {
   for (const char* expected : {
            "import type { Run } from \"../records/api\";\n",
            "  everyKind: \"every_kind\",\n",
-           "  every_kind: {\n"
+           // One expectation over three lines.
+           "  every_kind: {\n"  // NOLINT(bugprone-suspicious-missing-comma)
            "    args: { dirPath: string; args: string[]; password?: string | null; limit?: number };\n"
            "    answer: unknown;\n",
            "  json_value: {\n    args: { run: Run };\n    answer: Run;\n",

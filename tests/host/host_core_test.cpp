@@ -78,6 +78,7 @@ TEST_F(Events, ReachOnlyTheWindowsListeningForThemInEmissionOrder) {
 
   // Emitted in one turn of the event loop: one batch.
   std::vector<std::shared_ptr<PageAnswer>> emits;
+  emits.reserve(5);
   for (int i = 0; i < 3; ++i) emits.push_back(host("event.emit", {{"event", "ping"}, {"payload", i}}));
   emits.push_back(host("event.emit", {{"event", "ping"}, {"payload", "to logs"}, {"target", "burn_logs"}}));
   emits.push_back(host("event.emit", {{"event", "ping"}, {"payload", "to nobody"}, {"target", "gone"}}));

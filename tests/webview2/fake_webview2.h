@@ -65,8 +65,8 @@ class FakeSettings final : public ComObject<ICoreWebView2Settings3> {
        context_menus = TRUE, host_objects = TRUE, zoom_control = TRUE, error_page = TRUE, accelerator_keys = TRUE;
 
 #define FAKE_SETTING(name, field)                                                           \
-  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { return (*value = field), S_OK; } \
-  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override { return (field = value), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { return (*value = (field)), S_OK; } \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override { return ((field) = value), S_OK; }
   FAKE_SETTING(IsScriptEnabled, script)
   FAKE_SETTING(IsWebMessageEnabled, web_message)
   FAKE_SETTING(AreDefaultScriptDialogsEnabled, script_dialogs)

@@ -53,9 +53,8 @@ WebView2Engine::~WebView2Engine() {
 Status WebView2Engine::start(EngineHost& core) {
   attach(core);
   origin_ = core.origin();
-  std::string language = stored_language();
-  language_ = language;
-  auto failed = [](std::string text) -> Status {
+  language_ = core.config().language;
+  auto failed = [](const std::string& text) -> Status {
     report_start_failure(text);
     return fail(text);
   };
@@ -93,12 +92,12 @@ Status WebView2Engine::start(EngineHost& core) {
   }
   std::error_code made;
   std::filesystem::create_directories(data_folder, made);
-  if (made) return failed(data_folder_failure_text(data_folder, made.message(), language));
+  if (made) return failed(data_folder_failure_text(data_folder, made.message(), language_));
   keep_output_in_log_when_detached(data_folder);
 
   if (!loader_.create_environment) {
     auto loaded = load_runtime_loader();
-    if (!loaded) return failed(loader_failure_text(loaded.error(), language));
+    if (!loaded) return failed(loader_failure_text(loaded.error(), language_));
     loader_ = std::move(*loaded);
   }
 
@@ -132,8 +131,8 @@ Status WebView2Engine::start(EngineHost& core) {
   environment_ = created->environment;
   if (FAILED(result) || !environment_) {
     if (result == E_ACCESSDENIED || result == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED))
-      return failed(environment_failure_text(E_ACCESSDENIED, language));
-    return failed(environment_failure_text(FAILED(result) ? result : E_FAIL, language));
+      return failed(environment_failure_text(E_ACCESSDENIED, language_));
+    return failed(environment_failure_text(FAILED(result) ? result : E_FAIL, language_));
   }
   return {};
 }
