@@ -201,7 +201,7 @@ Json line(bool quick) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a fault ends the run
   const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
   Json out{{"quick", quick}};
   out["strip"] = strip(quick);
