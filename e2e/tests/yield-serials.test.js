@@ -88,13 +88,13 @@ test('serials are scanned per slot, a duplicate is refused before the tool, the 
   assert.equal(await textOf(app, 'serial-prompt'), null);
   assert.match(await textOf(app, 'logs-work-order'), /WO-E2E-1/);
   await waitFor(async () => (await strip('yield-shift'))[0] === '✓ 1', 15000, 'the strip after the run');
-  assert.deepEqual(await strip('yield-shift'), ['✓ 1', '✗ 1', 'FPY 50.0 %']);
+  assert.deepEqual(await strip('yield-shift'), ['✓ 1', '× 1', 'FPY 50.0 %']);
 
   // The retry of the failed board keeps its serial and is not its first attempt.
   await (await app.driver.findElement(By.css('[data-testid="retry-failed"]'))).click();
   await waitSummary(app, /2 succeeded, 0 failed/);
   await waitFor(async () => (await strip('yield-shift'))[0] === '✓ 2', 15000, 'the strip after the retry');
-  assert.deepEqual(await strip('yield-shift'), ['✓ 2', '✗ 1', 'FPY 50.0 %']);
+  assert.deepEqual(await strip('yield-shift'), ['✓ 2', '× 1', 'FPY 50.0 %']);
 
   // The Line page: this station, online, with its shift.
   await app.switchToLabel('main');
@@ -108,7 +108,7 @@ test('serials are scanned per slot, a duplicate is refused before the tool, the 
 // path writes them, the work order and the serials do not reach the records.
 test('the records carry the work order and each serial beside its slot UID', { todo: 'the run journal writes the run context into the records' }, async () => {
   await app.switchToLabel('main');
-  assert.deepEqual(await strip('yield-work-order'), ['✓ 2', '✗ 1', 'FPY 50.0 %']);
+  assert.deepEqual(await strip('yield-work-order'), ['✓ 2', '× 1', 'FPY 50.0 %']);
   // Each serial beside its slot's UID, in the central database.
   let rows = [];
   await waitFor(async () => {

@@ -16,7 +16,7 @@ function Period({ name, counts, testId }: { name: string; counts: YieldCounts; t
         ✓ {counts.passed}
       </span>
       <span className="yield-failed" data-testid={`${testId}-failed`} title={t("line.yield.failedHelp")}>
-        ✗ {counts.failed}
+        × {counts.failed}
       </span>
       <span className="yield-fpy" data-testid={`${testId}-fpy`} title={t("line.yield.fpyHelp", { ...counts })}>
         {t("line.yield.fpy")} {fpyText(counts.fpy)}
