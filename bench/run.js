@@ -661,6 +661,16 @@ async function yieldRow() {
 }
 
 function yieldRows(y, row, faults) {
+  const u = y.senders;
+  if (u.error) faults.push(`yield senders: ${u.error}`);
+  else {
+    if (u.rows !== u.expected || u.distinct !== u.expected || u.drained !== u.stations) {
+      faults.push(`yield senders: ${u.rows} rows (${u.distinct} distinct) of ${u.expected}, ${u.drained} of ${u.stations} drained`);
+    }
+    row(`${u.stations} senders, an 8-board run each every second for ${u.seconds} s: records on the server`, `${u.expected} sent`,
+      `${u.rows} (${u.distinct} distinct)`, '', 'none lost or doubled', u.rows === u.expected && u.distinct === u.expected);
+    row('  the longest queue a station saw', '', String(u.longest_queue), '', 'bounded', null);
+  }
   const s = y.strip;
   if (s.error) faults.push(`yield strip: ${s.error}`);
   else row(`station strip's counts (shift, today, work order) over ${s.records.toLocaleString('en')} records`, '', ms(s.ms), '', '≤ 20 ms', s.ms <= 20);

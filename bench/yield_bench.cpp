@@ -3,18 +3,26 @@
 //               over a central table of many records from 50 stations, against the plain
 //               indexed aggregate of the same rows run by psql (its own \timing)
 //   strip       the station strip's counts (shift, today, work order) over a large store
+//   senders     50 stations' senders (processes) uploading 8-board runs every second into one
+//               server for 60 s: every record arrives once, and how long the queues grow
 // yield-bench [--quick]
+// yield-bench --sender STATION SECONDS CONNECTION   (one station of the senders row)
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
 #include "records/central_database.h"
 #include "records/line_view.h"
 #include "records/record_columns.h"
+#include "records/record_sender.h"
 #include "records/record_time.h"
 #include "records/station_heartbeat.h"
 #include "records/station_store.h"
@@ -199,11 +207,110 @@ Json line(bool quick) {
   return out;
 }
 
+// One station: an 8-board run into its store every second for `seconds`, its sender
+// uploading; prints the longest queue it saw, then waits until all is uploaded.
+int sender_station(const std::string& station, int seconds, const std::string& connection) {
+  testing::TempDir dir("bench-sender");
+  auto store = records::StationStore::open(dir.path() / "records.sqlite");
+  if (!store) return 1;
+  records::RecordSender sender(
+      **store,
+      [&] {
+        return records::SenderConnection{connection, {}, station};
+      },
+      nullptr);
+  std::int64_t longest = 0;
+  const long long now = records::now_ms();
+  const auto start = Clock::now();
+  for (int second = 0; second < seconds; ++second) {
+    std::vector<Json> run;
+    for (int board = 0; board < 8; ++board) {
+      Json r = record(second * 8 + board, seconds * 8LL, now);
+      r["record_id"] = station + "-" + std::to_string(second) + "-" + std::to_string(board);
+      r["run_id"] = station + "-" + std::to_string(second);
+      r["station"] = station;
+      r["retry_of"] = nullptr;
+      run.push_back(std::move(r));
+    }
+    (void)(*store)->add_run(
+        Json{{"run_id", station + "-" + std::to_string(second)}, {"station", station}, {"boards", 8}}, run);
+    sender.wake();
+    if (auto waiting = (*store)->unsent_count(); waiting) longest = std::max(longest, *waiting);
+    std::this_thread::sleep_until(start + std::chrono::seconds(second + 1));
+  }
+  const bool drained = sender.wait_until_up_to_date(std::chrono::minutes(5));
+  std::printf("%lld %d\n", static_cast<long long>(longest), drained ? 1 : 0);
+  return 0;
+}
+
+Json senders(bool quick, const char* self) {
+  testing::PostgresServer server;
+  if (!server.running()) return Json{{"error", server.notes()}};
+  const int stations = quick ? 4 : 50;
+  const int seconds = quick ? 3 : 60;
+  server.sql("CREATE DATABASE senders");
+  {
+    auto central = records::CentralDatabase::connect(server.connection("senders"), {}, 60);
+    if (!central) return Json{{"error", central.error()}};
+    (void)(*central)->ensure_table();
+    (void)records::ensure_line_tables((*central)->connection());
+  }
+  struct Child {
+    pid_t pid;
+    int out;
+  };
+  std::vector<Child> children;
+  const std::string connection = server.connection("senders");
+  for (int i = 0; i < stations; ++i) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return Json{{"error", "pipe failed"}};
+    const std::string station = "st" + std::to_string(i);
+    const std::string secs = std::to_string(seconds);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(pipe_ends[1], 1);
+      close(pipe_ends[0]);
+      execl(self, self, "--sender", station.c_str(), secs.c_str(), connection.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipe_ends[1]);
+    children.push_back({pid, pipe_ends[0]});
+  }
+  long long longest = 0;
+  int drained = 0;
+  for (const Child& child : children) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(child.out, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(child.out);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    long long most = 0;
+    int done = 0;
+    if (std::sscanf(text.c_str(), "%lld %d", &most, &done) == 2) {
+      longest = std::max(longest, most);
+      drained += done;
+    }
+  }
+  const long long expected = static_cast<long long>(stations) * seconds * 8;
+  return Json{
+      {"stations", stations},
+      {"seconds", seconds},
+      {"expected", expected},
+      {"rows", std::stoll("0" + server.sql("SELECT count(*) FROM burn_records", "senders"))},
+      {"distinct", std::stoll("0" + server.sql("SELECT count(DISTINCT record_id) FROM burn_records", "senders"))},
+      {"drained", drained},
+      {"longest_queue", longest},
+      {"heartbeats", std::stoll("0" + server.sql("SELECT count(*) FROM station_heartbeat", "senders"))}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a fault ends the run
+  if (argc == 5 && std::string(argv[1]) == "--sender") return sender_station(argv[2], std::stoi(argv[3]), argv[4]);
   const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
   Json out{{"quick", quick}};
+  out["senders"] = senders(quick, "/proc/self/exe");
   out["strip"] = strip(quick);
   out["line"] = line(quick);
   std::printf("%s\n", out.dump().c_str());
