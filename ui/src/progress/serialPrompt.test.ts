@@ -1,5 +1,7 @@
 import { withWork, serialStepFor } from "../burn/workContext";
-import { newRunContext } from "../burn/runContext";
+import { newRunContext, retryContext } from "../burn/runContext";
+import { readAnswer, withSerials } from "../burn/scanSerials";
+import { readPromptSlots } from "./serialRequest";
 import type { BurnSettings } from "../burn/settings";
 import type { StationWork } from "../burn/stationWork";
 import { allScanned, askAgain, enter, entries, formProblem, startPrompt } from "./serialPrompt";
@@ -100,5 +102,41 @@ describe("the run's work context", () => {
     const none = step(null);
     expect(await serialStepFor(settings, work({ serials: {} }), none)(run)).toBe(run);
     expect(none.check).not.toHaveBeenCalled();
+  });
+});
+
+describe("the serials' answer between the windows", () => {
+  it.each([
+    [{ boards: null }, null],
+    [{}, null],
+    [{ boards: [{ board: 1, serial: "S" }] }, [{ board: 1, serial: "S", rework: false }]],
+    [{ boards: [{ board: 2, serial: "S", rework: true }] }, [{ board: 2, serial: "S", rework: true }]],
+    [{ boards: [{ board: "1", serial: "S" }] }, null],
+    [{ boards: [null] }, null],
+  ])("reads %j as %j", (payload, entries) => {
+    expect(readAnswer(payload)).toEqual(entries);
+  });
+
+  it.each([
+    [[{ board: 1, label: "COM3" }, { board: 4 }], [{ board: 1, label: "COM3" }, { board: 4, label: "" }]],
+    [[], null],
+    [[{ board: 0 }], null],
+    [[{ board: 1.5 }], null],
+    ["slots", null],
+  ])("reads the slots %j as %j", (slots, read) => {
+    expect(readPromptSlots(slots)).toEqual(read);
+  });
+
+  it("puts each scanned serial on its slot, a retry's slots keeping theirs", () => {
+    const run = newRunContext([2, 5]);
+    const scanned = withSerials(run, [
+      { board: 5, serial: "S-5", rework: true },
+      { board: 2, serial: "S-2", rework: false },
+    ]);
+    expect(scanned.boards).toEqual([
+      { board: 2, serial: "S-2", rework: false },
+      { board: 5, serial: "S-5", rework: true },
+    ]);
+    expect(retryContext(scanned, [5]).boards).toEqual([{ board: 5, serial: "S-5", rework: true }]);
   });
 });
