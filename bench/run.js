@@ -14,10 +14,11 @@
 // same rows through the same driver, UID lookups among a million records); the frames row
 // again in the application, plain and while the records work (image folders hashed by
 // get_image_identity one after another through the stream, and a finished run of 8 boards
-// recorded by record_burn_run during it), the plain run as the anchor.
+// recorded by record_burn_run during it), the plain run as the anchor; the guard at Start
+// on a locked station (bench/guard_bench.js) against the same start in engineer mode.
 // --quick runs every row small and once, to keep the benchmark working; it asserts no time,
 // only that every line arrived. --only runs some of the rows: a comma-separated list of
-// relay, start, frames, lag, flood, records, recording (start and frames also give the
+// relay, start, frames, lag, flood, records, recording, guard (start and frames also give the
 // memory rows).
 //
 // Needs: build/stage (scripts/build), build/bench (bench/CMakeLists.txt), a DISPLAY.
@@ -29,6 +30,7 @@ const path = require('node:path');
 const readline = require('node:readline');
 const { spawn } = require('node:child_process');
 const { startApp, listProcesses, waitFor, sleep } = require('../e2e/lib/harness');
+const { guardFigures, guardRows } = require('./guard_bench');
 
 const REPO = path.resolve(__dirname, '..');
 const STAGE = path.resolve(process.env.QUARN_STAGE || path.join(REPO, 'build', 'stage'));
@@ -39,7 +41,7 @@ const MONITOR = fs.readFileSync(path.join(__dirname, 'monitor.js'), 'utf8');
 const argv = process.argv.slice(2);
 const quick = argv.includes('--quick');
 const jsonFile = argv.includes('--json') ? argv[argv.indexOf('--json') + 1] : null;
-const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records', 'recording', 'yield'];
+const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records', 'recording', 'guard', 'yield'];
 const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1].split(',') : ROWS;
 for (const name of only) if (!ROWS.includes(name)) throw new Error(`--only: no row ${name} (rows: ${ROWS.join(', ')})`);
 const wanted = (name) => only.includes(name);
@@ -86,12 +88,13 @@ function exited(child) {
 }
 
 /** Runs argv under bench-measure; resolves its figures. */
-async function measured(command, args, { input, stdoutFile } = {}) {
+async function measured(command, args, { input, stdoutFile, env } = {}) {
   const dir = tempDir('measure');
   const result = path.join(dir, 'result.json');
   const out = stdoutFile ? fs.openSync(stdoutFile, 'w') : 'ignore';
   const child = spawn(path.join(BIN, 'bench-measure'), [result, command, ...args], {
     stdio: [input === undefined ? 'ignore' : 'pipe', out, 'ignore'],
+    env: env ? { ...process.env, ...env } : process.env,
   });
   if (typeof out === 'number') fs.closeSync(out);
   if (input !== undefined) child.stdin.end(input);
@@ -146,7 +149,12 @@ async function relayRow() {
       for (let attempt = 1; attempt <= ATTEMPTS; attempt++) {
         const output = path.join(stage, 'driver.out');
         const request = JSON.stringify({ id: 1, cmd: 'run_quarn', args: { args: ['--lines', String(lines)] } });
-        const figures = await measured(path.join(stage, 'bridge-driver'), [], { input: `${request}\n`, stdoutFile: output });
+        // Each run is journaled in a station store: the stage's, never the user's.
+        const figures = await measured(path.join(stage, 'bridge-driver'), [], {
+          input: `${request}\n`,
+          stdoutFile: output,
+          env: { XDG_DATA_HOME: path.join(stage, 'data') },
+        });
         const check = await checkRelayOutput(output, lines);
         fs.rmSync(output, { force: true });
         if (check.exit === -1) {
@@ -688,7 +696,7 @@ function yieldRows(y, row, faults) {
   row('  the Line page with its own connection', '', ms(l.line_with_connection_ms), '', '', null);
 }
 
-function table(relay, win, rec, yld) {
+function table(relay, win, rec, guard, yld) {
   const lines = [];
   const rows = [];
   const faults = [];
@@ -775,6 +783,7 @@ function table(relay, win, rec, yld) {
       row(`  opening the station store of ${n} records`, '', ms(c.station_open_ms), '', '', true);
     }
   }
+  if (guard) rows.push(...guardRows(guard));
   if (yld) yieldRows(yld, row, faults);
   const header = ['measure', 'anchor', 'application', 'ratio', 'goal', 'met'];
   const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
@@ -789,12 +798,14 @@ async function main() {
   const relay = wanted('relay') ? await relayRow() : null;
   const win = ['start', 'frames', 'lag', 'flood', 'recording'].some(wanted) ? await windowRows() : null;
   const rec = wanted('records') ? await recordsRow() : null;
+  const guard = wanted('guard') ? await guardFigures(STAGE, { quick, repeats: SIZES.repeats }) : null;
+  if (guard) log(`guard: ${JSON.stringify(guard)}`);
   const yld = wanted('yield') ? await yieldRow() : null;
-  const { text, faults } = table(relay, win, rec, yld);
+  const { text, faults } = table(relay, win, rec, guard, yld);
   console.log(`quarn-gui benchmark${quick ? ' (quick: small runs, once)' : ''}, ${started.toISOString().slice(0, 16).replace('T', ' ')} UTC`);
   console.log(`machine: ${os.cpus().length} cores, load ${loadBefore} at the start, ${load()} at the end`);
   console.log(text);
-  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win, records: rec, yield: yld }, null, 2));
+  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win, records: rec, guard, yield: yld }, null, 2));
   for (const fault of faults) console.log(`FAULT: ${fault}`);
   process.exit(faults.length ? 1 : 0);
 }

@@ -90,6 +90,19 @@ ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS board_serial text;
 ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS rework bigint;
 CREATE INDEX IF NOT EXISTS burn_records_by_work_order ON burn_records (work_order);
 CREATE INDEX IF NOT EXISTS burn_records_by_board_serial ON burn_records (board_serial);
+-- Recipes published to the line (created when a station first publishes or lists them):
+-- one row per name and version, the document as the station exported it; a station checks
+-- its digest (and, with the line's key, its signature) again whenever it reads one.
+CREATE TABLE IF NOT EXISTS recipes (
+  name text NOT NULL,
+  version integer NOT NULL,
+  digest text NOT NULL,
+  document text NOT NULL,
+  signed boolean NOT NULL,
+  station text NOT NULL,
+  published_at timestamptz NOT NULL DEFAULT now(),
+  PRIMARY KEY (name, version)
+);
 -- The line's view (the Line page): one heartbeat row per station, written by its sender
 -- every 30 s while it runs (a station silent for 2 minutes shows as offline), and the
 -- index the Line page's queries range over (records by start time). Made by the sender

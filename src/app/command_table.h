@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "app/records_run_journal.h"
 #include "flashing/tool_runner.h"
 #include "records/image_identity.h"
+#include "records/recipe_service.h"
 #include "records/records_service.h"
 
 namespace quarn {
@@ -20,6 +22,9 @@ struct ApplicationServices {
   ToolRunner tool_runner;
   records::ImageIdentities image_identities;
   records::RecordsService records;
+  records::RecipeService recipes;
+  // Every run's records from its start.
+  RecordsRunJournal run_journal{records};
 };
 
 // Declares every backend command and event; the application, the headless driver and the

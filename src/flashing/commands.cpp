@@ -11,12 +11,15 @@
 
 namespace quarn {
 
-void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner) {
+void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunGate gate) {
   dispatcher.declare_event(event<std::string>(events::kBurnLogs));
 
   dispatcher.add(async_task<std::string>(
       "run_quarn", args(texts("args"), optional_json<Shape<"RunContext", "burn/runContext">>("run")),
-      [&runner](CommandContext ctx, Reply reply, std::vector<std::string> tool_args, Json run) {
+      [&runner, gate = std::move(gate)](CommandContext ctx, Reply reply, std::vector<std::string> tool_args, Json run) {
+        if (gate) {
+          if (Status allowed = gate(tool_args, run); !allowed) return reply(fail(allowed.error()));
+        }
         runner.run(std::move(tool_args), std::move(run), std::move(ctx.emitter), *ctx.pool, std::move(reply));
       }));
   dispatcher.add(task<std::string>("stop_quarn", [](CommandContext& ctx) { return stop_tool(ctx.emitter.get()); }));

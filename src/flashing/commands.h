@@ -1,11 +1,22 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bridge/json.h"
+#include "bridge/result.h"
+
 namespace quarn {
 
 class Dispatcher;
 class ToolRunner;
 
-// The flashing commands; `run_quarn` starts the tool through `runner`.
-void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner);
+// Asked before every start of the tool with its arguments and the run's context (which it
+// may complete with what only the backend knows); a failure refuses the run.
+using RunGate = std::function<Status(const std::vector<std::string>& tool_args, Json& run)>;
+
+// The flashing commands; `run_quarn` starts the tool through `runner` once `gate` allows it.
+void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunGate gate = {});
 
 }  // namespace quarn

@@ -193,7 +193,9 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const Json& run, 
   if (journal != nullptr) {
     Result<std::string> opened = journal->open_run(args, run);
     if (!opened) {
-      reply(CommandResult::failure("The run was not started: its records cannot be written (" + opened.error() + ")"));
+      const std::string refusal = "The run was not started: its records cannot be written (" + opened.error() + ")";
+      emit(emitter, refusal);  // in the progress window's log too
+      reply(CommandResult::failure(refusal));
       return;
     }
     run_id = *opened;

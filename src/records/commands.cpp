@@ -4,6 +4,8 @@
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"
 #include "records/image_identity.h"
+#include "records/journal_commands.h"
+#include "records/recipe_commands.h"
 #include "records/records_service.h"
 
 namespace quarn {
@@ -22,7 +24,7 @@ using RecordsStatusJson = Shape<"RecordsStatus", "records/api">;
 }  // namespace
 
 void register_records_commands(Dispatcher& dispatcher, records::RecordsService& service,
-                               records::ImageIdentities& identities) {
+                               records::ImageIdentities& identities, records::RecipeService& recipes) {
   dispatcher.declare_event(event<ImageIdentityJson>(events::kImageIdentity));
   dispatcher.declare_event(event<RecordsStatusJson>(events::kRecordsStatus));
 
@@ -51,6 +53,8 @@ void register_records_commands(Dispatcher& dispatcher, records::RecordsService& 
   dispatcher.add(task<RecordsStatusJson>("get_records_status", [&service] { return service.get_status(); }));
   dispatcher.add(task<RecordsStatusJson>("acknowledge_records_notices",
                                          [&service] { return service.acknowledge_store_notices(std::nullopt); }));
+  register_journal_commands(dispatcher, service);
+  register_recipe_commands(dispatcher, recipes);
   register_yield_commands(dispatcher, service);
 }
 

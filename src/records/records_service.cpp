@@ -85,6 +85,7 @@ Result<StationStore*> RecordsService::store() {
     if (!opened) return fail(opened.error());
     store_ = std::move(*opened);
     if (!store_->notice().empty()) log(LogLevel::Warn, "records", store_->notice());
+    interrupted_ = std::make_unique<InterruptedRuns>(interrupted_runs_path(where->store));
     // Every change of the sender's state or of the store's health goes out as one state.
     auto emit = [this](Json status) {
       std::shared_ptr<Emitter> emitter;
@@ -101,6 +102,7 @@ Result<StationStore*> RecordsService::store() {
         *store_, [this] { return sender_connection(); }, emit, sender_options_);
     RecordSender* sending = sender_.get();
     store_->on_health_change([sending, emit](const StoreHealth&) { emit(sending->status()); });
+    interrupt_orphans(*store_);
     std::lock_guard lock_emitter(emitter_mutex_);
     health_source_ = store_.get();
   }
@@ -134,6 +136,7 @@ CommandResult RecordsService::record_burn_run(const Json& run) {
   for (const Json& arg : run.value("args", Json::array())) {
     if (arg.is_string()) args.push_back(arg.get<std::string>());
   }
+  if (std::optional<std::string> journaled = journaled_run(run, args)) return complete_journal_run(*journaled, run);
   auto where = places();
   if (!where) return fail(where.error());
   auto opened = store();

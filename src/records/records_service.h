@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,8 @@
 #include "bridge/command.h"
 #include "bridge/json.h"
 #include "records/image_identity.h"
+#include "records/interrupted_runs.h"
+#include "records/later_wake.h"
 #include "records/record_sender.h"
 #include "records/station_store.h"
 
@@ -31,7 +34,21 @@ class RecordsService {
                  SenderOptions sender_options = {});
   ~RecordsService();
 
+  // What the page knows of an ended run: completes the journal's records of it (by its
+  // `run_id`, or for a page that sends none the last journaled run of the same arguments),
+  // else records the run whole.
   CommandResult record_burn_run(const Json& run);
+
+  // The run journal, called by the runner on its relay thread (see flashing/run_journal.h).
+  // Opens a `running` record per board of the run; answers the run's id.
+  Result<std::string> open_journal_run(const std::vector<std::string>& args, const Json& run);
+  // `ends`: [{board (the tool's number), success, uid, storage, started_at_ms, finished_at_ms}].
+  void close_journal_boards(const std::string& run_id, const Json& ends);
+  // `started_at_ms`: {tool number as text: epoch ms} of the boards that showed progress.
+  void close_journal_run(const std::string& run_id, int exit_code, const Json& started_at_ms);
+  // The runs left interrupted by a station that stopped, until acknowledged.
+  CommandResult interrupted_runs();
+  CommandResult acknowledge_interrupted_runs(const std::vector<std::string>& run_ids);
   CommandResult find_board_records(const std::string& uid);
   CommandResult list_recent_runs(int limit);
   CommandResult get_settings();
@@ -55,6 +72,23 @@ class RecordsService {
  private:
   std::optional<std::string> stored_password();
   Result<RecordsPlaces> places();
+  // Records of processes that are gone become interrupted, join the queue and the notice.
+  void interrupt_orphans(StationStore& store);
+  CommandResult complete_journal_run(const std::string& run_id, const Json& run);
+  // The journaled run a page's record_burn_run is about, if any.
+  std::optional<std::string> journaled_run(const Json& run, const std::vector<std::string>& args);
+
+  // A run the journal holds, as long as this process lives.
+  struct JournalRun {
+    std::vector<std::string> args;
+    std::vector<std::int64_t> rows;  // rows[i]: the row of the tool's board i + 1
+    std::string image_dir;
+    bool completed = false;  // the page told what it knew
+  };
+  std::mutex journal_mutex_;
+  std::map<std::string, JournalRun> journal_runs_;
+  std::vector<std::string> journal_order_;  // run ids, oldest first
+  std::unique_ptr<InterruptedRuns> interrupted_;
 
   Places places_source_;
   ImageIdentities& images_;
@@ -67,6 +101,10 @@ class RecordsService {
   std::mutex emitter_mutex_;  // apart: events go out from the sender's and the store's threads
   std::shared_ptr<Emitter> emitter_;
   StationStore* health_source_ = nullptr;
+  // Wakes the sender when a run's wait for its page is over. Last: its thread ends first.
+  LaterWake page_grace_over_{[this] {
+    if (RecordSender* sending = sender()) sending->wake();
+  }};
 };
 
 // The application's places: the store in the user's data folder, the settings beside

@@ -804,6 +804,34 @@ Status StationStore::apply(const Json& entry, bool replaying) {
     }
     return {};
   }
+  if (op == "boards" || op == "complete") {
+    // One board entry per board, in one transaction; a board without a running record is
+    // not a fault here.
+    for (const Json& board : entry["boards"]) {
+      std::string sets;
+      std::vector<Json> values;
+      for (const auto& [name, value] : board["fields"].items()) {
+        if (!is_record_column(name) || name == "record_id" || name == "run_id" || name == "board" || name == "state") {
+          continue;
+        }
+        sets += name + " = ?, ";
+        values.push_back(value);
+      }
+      std::string where = " WHERE run_id = ? AND board = ?";
+      if (op == "boards") {
+        sets += "state = ?, ";
+        values.push_back(board["fields"].value("state", Json("finished")));
+        where += " AND state = 'running'";
+      }
+      values.push_back(entry["seen_at"]);
+      values.push_back(entry["run_id"]);
+      values.push_back(board["board"]);
+      if (Status updated = run(db_, "UPDATE records SET " + sets + "seen_at = ?" + where, values); !updated) {
+        return updated;
+      }
+    }
+    return recount(db_, entry["run_id"], Json());
+  }
   if (op == "run") {
     const Json& fields = entry["fields"];
     const Json finished = fields.value("finished_at", Json());
@@ -911,6 +939,43 @@ Status StationStore::close_board(const std::string& run_id, std::int64_t board, 
   return write(lock, "close board", &entry, [&] { return apply(entry, false); });
 }
 
+namespace {
+
+Json board_entries(const std::vector<std::pair<std::int64_t, Json>>& boards) {
+  Json entries = Json::array();
+  for (const auto& [board, fields] : boards) entries.push_back(Json{{"board", board}, {"fields", fields}});
+  return entries;
+}
+
+}  // namespace
+
+Status StationStore::close_boards(const std::string& run_id, const std::vector<std::pair<std::int64_t, Json>>& boards) {
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
+  const Json entry{{"op", "boards"}, {"run_id", run_id}, {"boards", board_entries(boards)}, {"seen_at", now_text()}};
+  return write(lock, "close boards", &entry, [&] { return apply(entry, false); });
+}
+
+Status StationStore::complete_boards(const std::string& run_id,
+                                     const std::vector<std::pair<std::int64_t, Json>>& boards) {
+  std::lock_guard writing(write_mutex_);
+  std::unique_lock lock(mutex_);
+  const Json entry{{"op", "complete"}, {"run_id", run_id}, {"boards", board_entries(boards)}, {"seen_at", now_text()}};
+  return write(lock, "complete run", &entry, [&] { return apply(entry, false); });
+}
+
+Result<std::vector<Json>> StationStore::run_records(const std::string& run_id) {
+  std::lock_guard lock(mutex_);
+  Statement select(db_, "SELECT " + column_list() + " FROM records WHERE run_id = ? ORDER BY board, seq");
+  if (!select.ok()) return fail(select.error());
+  select.bind(1, run_id);
+  std::vector<Json> found;
+  int rc;
+  while ((rc = select.step()) == SQLITE_ROW) found.push_back(record_from_row(select, 0));
+  if (rc != SQLITE_DONE) return fail(select.error());
+  return found;
+}
+
 Status StationStore::close_run(const std::string& run_id, const Json& fields) {
   std::lock_guard writing(write_mutex_);
   std::unique_lock lock(mutex_);
@@ -958,14 +1023,34 @@ void StationStore::flush_pending() {
       lock, "store the waiting records", nullptr, [] { return Status(); }, false);
 }
 
+void StationStore::hold_run(const std::string& run_id, std::chrono::steady_clock::time_point until) {
+  std::lock_guard lock(held_mutex_);
+  held_[run_id] = until;
+}
+
+void StationStore::release_run(const std::string& run_id) {
+  std::lock_guard lock(held_mutex_);
+  held_.erase(run_id);
+}
+
 Result<std::vector<QueuedRecord>> StationStore::unsent(int limit) {
   flush_pending();
+  std::vector<std::string> held;
+  {
+    std::lock_guard lock(held_mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(held_, [&](const auto& entry) { return entry.second <= now; });
+    for (const auto& entry : held_) held.push_back(entry.first);
+  }
   std::lock_guard lock(mutex_);
-  Statement select(db_,
-                   "SELECT seq, " + column_list() +
-                       " FROM records WHERE sent = 0 AND (state IS NULL OR state <> 'running') ORDER BY seq LIMIT ?");
+  Statement select(db_, "SELECT seq, " + column_list() +
+                            " FROM records WHERE sent = 0 AND (state IS NULL OR state <> 'running')" +
+                            (held.empty() ? std::string() : " AND run_id NOT IN (" + placeholders(held.size()) + ")") +
+                            " ORDER BY seq LIMIT ?");
   if (!select.ok()) return fail(select.error());
-  select.bind(1, limit);
+  int at = 1;
+  for (const std::string& run_id : held) select.bind(at++, run_id);
+  select.bind(at, limit);
   std::vector<QueuedRecord> queued;
   int rc;
   while ((rc = select.step()) == SQLITE_ROW) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -118,6 +119,19 @@ class StationStore {
   // finished_at, last_error, ...) are written and the state becomes `fields["state"]` or
   // `finished`. Fails when that board has no running record.
   Status close_board(const std::string& run_id, std::int64_t board, const Json& fields);
+  // Closes several boards of a run in one transaction, as close_board does each: the
+  // result lines of one relayed read cost one commit. Boards without a running record
+  // are left out.
+  Status close_boards(const std::string& run_id, const std::vector<std::pair<std::int64_t, Json>>& boards);
+  // Writes `fields` (record columns except the ids and the state) into the records of
+  // boards of a run, whatever their state: what only the page knew of a journaled run.
+  Status complete_boards(const std::string& run_id, const std::vector<std::pair<std::int64_t, Json>>& boards);
+  // Keeps a run's records out of `unsent` until `until` (this process only): the page's
+  // completion of a journaled run reaches the central database with the records.
+  void hold_run(const std::string& run_id, std::chrono::steady_clock::time_point until);
+  void release_run(const std::string& run_id);
+  // The records of a run, by board.
+  Result<std::vector<Json>> run_records(const std::string& run_id);
   // Closes the run: boards still running become `unfinished` (result `unfinished`), each
   // record takes `exit_code` and `finished_at` from `fields` where it has none, and the
   // run's counts are taken from its records.
@@ -165,6 +179,9 @@ class StationStore {
   std::atomic<std::int64_t> pending_ = 0;
   std::mutex write_mutex_;    // one write at a time, held while it waits for a lock
   mutable std::mutex mutex_;  // the connection and the journal, held by each try
+
+  std::mutex held_mutex_;
+  std::map<std::string, std::chrono::steady_clock::time_point> held_;  // run id: until
 
   mutable std::mutex health_mutex_;
   StoreHealth health_;

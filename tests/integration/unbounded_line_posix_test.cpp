@@ -31,6 +31,7 @@ TEST(RunQuarn, AHundredMegabyteLineKeepsMemoryBounded) {
     ::dup2(null, 2);  // the relay copy of 100 MiB
     ::close(out[0]);
     ::chdir(stage.path().c_str());
+    ::setenv("XDG_DATA_HOME", (stage.path() / "data").c_str(), 1);  // the run's records stay in the stage
     ::execl("app/bridge-driver", "bridge-driver", static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -48,7 +49,7 @@ TEST(RunQuarn, AHundredMegabyteLineKeepsMemoryBounded) {
       std::string line = pending.substr(0, newline);
       pending.erase(0, newline + 1);
       Json parsed = Json::parse(line, nullptr, false);
-      if (parsed.is_discarded() || !parsed.contains("event")) {
+      if (parsed.is_discarded() || parsed.value("event", "") != "burn_logs") {
         last = line;
         continue;
       }

@@ -39,6 +39,7 @@ struct DriverRun {
 struct DriverOutput {
   std::optional<int> exit_code;
   std::vector<Json> lines;           // answers and events, in printed order
+  std::vector<Json> status_events;   // `records_status` events, in printed order
   std::vector<std::string> console;  // the backend's own lines on standard output
   std::string errors;                // standard error: warnings and the relayed tool lines
 
@@ -50,7 +51,7 @@ struct DriverOutput {
   std::vector<std::string> events() const {
     std::vector<std::string> payloads;
     for (const Json& line : lines) {
-      if (line.contains("event")) payloads.push_back(line["payload"].get<std::string>());
+      if (line.contains("event") && line["event"] == "burn_logs") payloads.push_back(line["payload"].get<std::string>());
     }
     return payloads;
   }
@@ -117,6 +118,8 @@ class DriverStage {
       feed += "cat " + sh_quote(file.string()) + "; ";
     }
     std::string env = how.clean_environment ? "env -i " : "env ";
+    // Every run's records are kept from its start: in the stage, never in the user's folder.
+    env += sh_quote("XDG_DATA_HOME=" + (dir_.path() / "data").string()) + " ";
     for (const std::string& assignment : how.environment) env += sh_quote(assignment) + " ";
     // The driver's streams go to files, so a step can look at the answers so far.
     const std::string script = "cd " + sh_quote(dir_.path().string()) + " && " + how.setup + " { " + feed +
@@ -140,7 +143,9 @@ class DriverStage {
       start = end + 1;
       Json parsed = Json::parse(line, nullptr, false);
       if (!line.empty() && line[0] == '{' && !parsed.is_discarded()) {
-        output.lines.push_back(parsed);
+        // The records' status comes whenever the sender's state changes (a run opens the
+        // store for its journal): kept apart from the answers and the tool's lines.
+        (parsed.value("event", "") == "records_status" ? output.status_events : output.lines).push_back(parsed);
       } else {
         output.console.push_back(line);
       }

@@ -40,6 +40,7 @@ class DriverProcess {
       ::dup2(out[1], 1);
       ::dup2(error_fd, 2);
       if (::chdir(directory.c_str()) != 0) ::_exit(126);
+      ::setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);  // the runs' records stay in the stage
       ::execl("./bridge-driver", "bridge-driver", static_cast<char*>(nullptr));
       ::_exit(127);
     }

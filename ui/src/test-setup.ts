@@ -5,6 +5,7 @@ import { actWrapper as wrapMessages } from "antd/lib/message";
 import { actWrapper as wrapNotifications } from "antd/lib/notification";
 import { act, createElement } from "react";
 import { fakeHost } from "./host/fakeHost";
+import { ENGINEER_MODE, setStationMode } from "./recipes/stationMode";
 
 // jsdom lacks the layout APIs that antd and the virtual list probe for.
 if (!window.matchMedia) {
@@ -45,8 +46,12 @@ ConfigProvider.config({
   holderRender: (holder) => createElement(ConfigProvider, { theme: { token: { motion: false } } }, holder),
 });
 
-// Every test starts with an empty in-memory window host behind the bridge client.
-beforeEach(() => fakeHost.reset());
+// Every test starts with an empty in-memory window host behind the bridge client, on a
+// station in engineer mode (as the backend answers for a station never locked).
+beforeEach(() => {
+  fakeHost.reset();
+  setStationMode(ENGINEER_MODE);
+});
 
 // Notifications live outside the rendered tree: close the ones a test left open
 // and wait until they are gone, so the next test starts with none on screen.

@@ -1,9 +1,15 @@
-import { Button, Col, Collapse, Form, InputNumber, Row, Select, Space } from "antd";
+import { Button, Col, Collapse, ConfigProvider, Form, InputNumber, Row, Select, Space } from "antd";
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import logger from "../shell/logger";
 import { openDialog } from "../host";
+import GuardStatus from "../recipes/GuardStatus";
+import OperatorBanner from "../recipes/OperatorBanner";
+import { operatorView, runModeOf, sameSettings, settingsUnderRecipe } from "../recipes/operatorView";
+import SaveRecipeButton from "../recipes/SaveRecipeButton";
+import { useGuardState } from "../recipes/startGuard";
+import { stationModeSnapshot, useStationMode } from "../recipes/stationMode";
 import AdvancedPanel from "./AdvancedPanel";
 import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAccordion";
 import type { BurnPageApi } from "./extension";
@@ -14,6 +20,7 @@ import { dialogOptionsFor, entriesFromDialog } from "./imageField";
 import { syncBoardCount, updateBoard } from "./rules";
 import type { ImageEntry } from "./settings";
 import { isRetrying, watchRetrying } from "./retry";
+import { InterruptedRunsNotice } from "./InterruptedRunsNotice";
 import { newBurnContext, startBurn } from "./startBurn";
 import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
@@ -23,7 +30,7 @@ import { askSerials } from "./scanSerials";
 import { setSlotSerial, stationWork, updateStationWork } from "./stationWork";
 import { useStationWork } from "./useStationWork";
 import { useStationYield } from "./useStationYield";
-import { serialStepFor, withWork } from "./workContext";
+import { serialStepFor, withWork, workOrderRequired } from "./workContext";
 import WorkOrderField from "./WorkOrderField";
 import YieldStrip from "./YieldStrip";
 import toast from "../shell/toast";
@@ -56,7 +63,13 @@ export default function BurnPage() {
   const { t, i18n } = useTranslation();
   const { appConfigs, getProduct } = useAppConfig();
   const burn = useBurnModel(getProduct);
-  const { model, update, applyConfigs, resetToDefaults, getSettings, setExtension } = burn;
+  const { model, update, applyConfigs, resetToDefaults, replaceSettings, getSettings, setExtension } = burn;
+  // A locked station shows its recipe's settings, read-only but for the boards' slots when
+  // the recipe allows; until the mode is known nothing is editable.
+  const view = operatorView(useStationMode());
+  const locked = view.kind !== "engineer";
+  const slotsLocked = view.kind !== "engineer" && !(view.kind === "operator" && view.portsEditable);
+  const checking = useGuardState().state === "checking";
   const { settings, lists } = model;
   const { scannedPorts, scanning, scanPorts } = useSerialPorts();
   const [starting, setStarting] = useState(false);
@@ -83,6 +96,21 @@ export default function BurnPage() {
   }, [appConfigs, applyConfigs]);
 
   useEffect(markFirstDrawn, []);
+
+  // The recipe's settings replace the page's once per recipe and configuration: the rules
+  // may still revise the record, and run_quarn refuses whatever differs from the recipe.
+  const appliedRecipe = useRef("");
+  useEffect(() => {
+    if (view.kind !== "operator") {
+      appliedRecipe.current = "";
+      return;
+    }
+    const key = `${view.recipe.digest}:${appConfigs ? "configured" : ""}`;
+    if (appliedRecipe.current === key) return;
+    appliedRecipe.current = key;
+    const wanted = settingsUnderRecipe(getSettings(), view.recipe);
+    if (!sameSettings(wanted, getSettings())) replaceSettings(wanted);
+  }, [view, appConfigs, getSettings, replaceSettings]);
 
   useEffect(() => {
     void scanPorts();
@@ -119,7 +147,12 @@ export default function BurnPage() {
     const settings = getSettings();
     // The run's context: who started it, and what the records say of it besides its arguments.
     const work = stationWork();
-    const run = withWork(newBurnContext(settings.batchNum), work);
+    const view = operatorView(stationModeSnapshot());
+    if (workOrderRequired(view) && work.workOrder === "") {
+      toast.error(t("line.workOrderRequired"), 4000);
+      return;
+    }
+    const run = withWork({ ...newBurnContext(settings.batchNum), ...runModeOf(view) }, work);
     void startBurn(
       {
         settings,
@@ -243,28 +276,35 @@ export default function BurnPage() {
           />
         </div>
       </Form.Item>
-      <BoardAccordion
-        boards={settings.boardConfigs}
-        linkType={settings.linkType}
-        scannedPorts={scannedPorts}
-        scanning={scanning}
-        onScan={() => void scanPorts()}
-        onChange={onBoardChange}
-        placeholders={placeholders}
-        extra={(i) => (
-          <BoardSerialField
-            slot={i + 1}
-            value={work.serials[i + 1] ?? ""}
-            onChange={(serial) => setSlotSerial(i + 1, serial)}
-          />
-        )}
-      />
+      <ConfigProvider componentDisabled={slotsLocked}>
+        <BoardAccordion
+          boards={settings.boardConfigs}
+          linkType={settings.linkType}
+          scannedPorts={scannedPorts}
+          scanning={scanning}
+          onScan={() => void scanPorts()}
+          onChange={onBoardChange}
+          placeholders={placeholders}
+          extra={(i) => (
+            // A locked station's ports stay as the recipe says; the serials are always the operator's.
+            <ConfigProvider componentDisabled={false}>
+              <BoardSerialField
+                slot={i + 1}
+                value={work.serials[i + 1] ?? ""}
+                onChange={(serial) => setSlotSerial(i + 1, serial)}
+              />
+            </ConfigProvider>
+          )}
+        />
+      </ConfigProvider>
     </>
   );
 
   return (
     <div className="burn-page">
-      <Form layout="vertical" component="div" className="burn-form" data-popup-area>
+      <InterruptedRunsNotice />
+      <OperatorBanner view={view} />
+      <Form layout="vertical" component="div" className="burn-form" data-popup-area disabled={locked}>
         <Collapse
           className="burn-panels"
           activeKey={settings.activeConfigPanels}
@@ -293,18 +333,27 @@ export default function BurnPage() {
         />
       </Form>
       <div className="burn-bottom-bar">
+        <GuardStatus />
         <YieldStrip counts={stationYield} />
         <Space>
-          <Button data-testid="reset-button" onClick={onReset}>
-            {t("burn.resetConfig")}
-          </Button>
+          {!locked && (
+            <Button data-testid="reset-button" onClick={onReset}>
+              {t("burn.resetConfig")}
+            </Button>
+          )}
+          {!locked && <SaveRecipeButton getSettings={getSettings} />}
           <Button
             data-testid="start-button"
             type="primary"
-            disabled={!canStartBurn(settings.imgFiles, starting || retrying, browsing)}
+            loading={checking}
+            disabled={
+              view.kind === "loading" ||
+              view.kind === "broken" ||
+              !canStartBurn(settings.imgFiles, starting || retrying, browsing)
+            }
             onClick={onStart}
           >
-            {t("burn.start")}
+            {checking ? t("recipes.guard.checkingShort") : t("burn.start")}
           </Button>
         </Space>
       </div>

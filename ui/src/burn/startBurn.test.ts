@@ -2,6 +2,7 @@ import { Commands } from "../host/commands";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeHost } from "../host/fakeHost";
 import logger from "../shell/logger";
+import toast from "../shell/toast";
 import { createBoardConfig, createDefaultSettings } from "./settings";
 import type { RunContext } from "./runContext";
 import { logWindowUrl, newBurnContext, startBurn } from "./startBurn";
@@ -138,6 +139,18 @@ describe("startBurn", () => {
     expect(errors).toHaveLength(1);
     expect(errors[0][0]).toBe("刷机失败:");
     expect(starting).toEqual([true, false]);
+  });
+
+  it("a run refused because its records cannot be written is shown, not only logged", async () => {
+    fakeHost.windows.add("burn_logs");
+    const refusal = "The run was not started: its records cannot be written (disk I/O error)";
+    fakeHost.commands.run_quarn = async () => {
+      throw new Error(refusal);
+    };
+    const shown = vi.spyOn(toast, "error");
+    await start().done;
+    expect(shown).toHaveBeenCalledWith(refusal, 10000);
+    expect(errors).toHaveLength(1);
   });
 
   it("duplicate ports show the notification and touch no window and no tool", async () => {

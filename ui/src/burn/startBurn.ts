@@ -3,6 +3,7 @@
 import { createWindow, emitTo, getWindow, invoke, listen } from "../host";
 import { Commands } from "../host/commands";
 import { Contract, Internal } from "../host/protocol";
+import { passStartGuard } from "../recipes/startGuard";
 import logger from "../shell/logger";
 import toast from "../shell/toast";
 import { buildBurnArgs } from "./args";
@@ -111,12 +112,17 @@ export function contextForRows(given: RunContext, rows: readonly number[]): RunC
  * for the run and told its arguments and id (for its report and records), then the tool
  * with the run's context (the backend's journal records the run from its start).
  */
+/** The backend's refusal of a run whose records cannot be written: shown, not only logged. */
+const REFUSED = "The run was not started:";
+
 async function runTool(
   run: RunRecord,
   window: LogWindowRequest,
   given: RunContext,
   beforeTool?: (context: RunContext) => Promise<RunContext | null>,
 ): Promise<void> {
+  // A locked station checks its recipe first, retries too: a refusal starts nothing.
+  await passStartGuard();
   await openLogWindow(window);
   // Asked in the progress window (the boards' serials); null: the run is cancelled.
   const context = beforeTool ? await beforeTool(given) : given;
@@ -129,7 +135,11 @@ async function runTool(
   );
   rememberRun(run);
   lastContext = context;
-  await invoke(Commands.runQuarn, { args: run.args, run: context });
+  await invoke(Commands.runQuarn, { args: run.args, run: context }).catch((e: unknown) => {
+    const message = e instanceof Error ? e.message : String(e);
+    if (message.startsWith(REFUSED)) toast.error(message, 10000);
+    throw e;
+  });
 }
 
 /** The context of a new run of `batchNum` boards, for `startBurn`. */

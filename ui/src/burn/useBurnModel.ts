@@ -20,6 +20,8 @@ export interface UseBurnModel {
   update(patch: Partial<BurnSettings>): void;
   applyConfigs(configs: AppConfigs): void;
   resetToDefaults(): void;
+  /** Replaces the whole record (through the rules), as a locked station's recipe does. */
+  replaceSettings(record: BurnSettings): void;
   /** The partition code's hooks; the page sets them on every render. */
   setExtension(ext: BurnExtension): void;
 }
@@ -79,14 +81,19 @@ export function useBurnModel(getProduct: (key: string) => ProductEntry | undefin
     }
   }, [commit, env]);
 
+  const replaceSettings = useCallback(
+    (record: BurnSettings) => commit(applyRecord(ref.current!, record, env())),
+    [commit, env],
+  );
+
   const getSettings = useCallback(() => ref.current!.settings, []);
   const setExtension = useCallback((e: BurnExtension) => {
     ext.current = e;
   }, []);
 
   return useMemo(
-    () => ({ model, getSettings, update, applyConfigs, resetToDefaults, setExtension }),
-    [model, getSettings, update, applyConfigs, resetToDefaults, setExtension],
+    () => ({ model, getSettings, update, applyConfigs, resetToDefaults, replaceSettings, setExtension }),
+    [model, getSettings, update, applyConfigs, resetToDefaults, replaceSettings, setExtension],
   );
 }
 

@@ -3,6 +3,7 @@
 
 import { checkBoardSerials, type SerialChecks, type SerialEntry } from "../records/yield";
 import type { PromptSlot } from "../progress/serialPrompt";
+import type { OperatorView } from "../recipes/operatorView";
 import type { RunContext } from "./runContext";
 import { withSerials } from "./scanSerials";
 import type { BurnSettings } from "./settings";
@@ -60,4 +61,11 @@ export function serialStepFor(settings: BurnSettings, work: StationWork, step: S
     step.refuse(checks);
     return null;
   };
+}
+
+/** A locked station's recipe may refuse every run without a work order. */
+export function workOrderRequired(view: OperatorView): boolean {
+  if (view.kind !== "operator") return false;
+  const policy = view.recipe.policy as Record<string, unknown>;
+  return policy.require_work_order === true;
 }

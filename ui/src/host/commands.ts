@@ -1,8 +1,10 @@
 // Written by tools/command-export from the backend's command table; do not edit.
 // After a change to a command or an event: cmake --build build/linux --target commands-ts
 
+import type { InterruptedRun } from "../burn/interruptedRuns";
 import type { RunContext } from "../burn/runContext";
 import type { ReportRow } from "../progress/report";
+import type { GuardProgress, GuardVerdict, PublishedRecipe, Recipe, RecipeDifference, RecipeEntry, RecipePolicy, RecipeSettings, RecipeSummary, StationMode, UnlockVerdict } from "../recipes/api";
 import type { BoardRecords, ImageIdentity, RecentRun, RecordedRun, RecordsSettings, RecordsStatus, RunToRecord } from "../records/api";
 import type { LineView, SerialChecks, SerialEntry, StationYield } from "../records/yield";
 
@@ -11,36 +13,59 @@ export type NoArguments = Record<string, never>;
 
 /** The backend's commands. */
 export const Commands = {
+  acknowledgeInterruptedRuns: "acknowledge_interrupted_runs",
   acknowledgeRecordsNotices: "acknowledge_records_notices",
   checkBoardSerials: "check_board_serials",
+  checkRecipeGuard: "check_recipe_guard",
+  compareRecipes: "compare_recipes",
+  deleteRecipe: "delete_recipe",
+  exportRecipe: "export_recipe",
+  fetchPublishedRecipe: "fetch_published_recipe",
   findBoardRecords: "find_board_records",
   getAppConfigs: "get_app_configs",
   getAppVersion: "get_app_version",
   getImageIdentity: "get_image_identity",
+  getInterruptedRuns: "get_interrupted_runs",
   getLineView: "get_line_view",
+  getRecipe: "get_recipe",
   getRecordsSettings: "get_records_settings",
   getRecordsStatus: "get_records_status",
+  getStationMode: "get_station_mode",
   getStationYield: "get_station_yield",
   getStoragePartitions: "get_storage_partitions",
+  importRecipe: "import_recipe",
   installDriver: "install_driver",
+  listPublishedRecipes: "list_published_recipes",
   listRecentRuns: "list_recent_runs",
+  listRecipes: "list_recipes",
   listSerialPorts: "list_serial_ports",
   loadLanguage: "load_language",
+  lockStation: "lock_station",
+  makeLineKey: "make_line_key",
   openLogDirectory: "open_log_directory",
+  publishRecipe: "publish_recipe",
   recordBurnRun: "record_burn_run",
   runQuarn: "run_quarn",
   saveLanguage: "save_language",
+  saveRecipe: "save_recipe",
   saveRecordsSettings: "save_records_settings",
   saveTextFile: "save_text_file",
   scanDrivers: "scan_drivers",
+  setLinePublicKey: "set_line_public_key",
+  signRecipe: "sign_recipe",
   stopQuarn: "stop_quarn",
   testRecordsConnection: "test_records_connection",
   uninstallDriver: "uninstall_driver",
+  unlockStation: "unlock_station",
   writeBurnReport: "write_burn_report",
 } as const;
 
 /** Each command's arguments and answer. */
 export interface CommandTypes {
+  acknowledge_interrupted_runs: {
+    args: { run_ids: string[] };
+    answer: null;
+  };
   acknowledge_records_notices: {
     args: NoArguments;
     answer: RecordsStatus;
@@ -48,6 +73,26 @@ export interface CommandTypes {
   check_board_serials: {
     args: { boards: SerialEntry[] };
     answer: SerialChecks;
+  };
+  check_recipe_guard: {
+    args: NoArguments;
+    answer: GuardVerdict;
+  };
+  compare_recipes: {
+    args: { name: string; version?: number; otherName: string; otherVersion?: number };
+    answer: RecipeDifference[];
+  };
+  delete_recipe: {
+    args: { name: string; version?: number };
+    answer: null;
+  };
+  export_recipe: {
+    args: { name: string; version?: number; path: string };
+    answer: null;
+  };
+  fetch_published_recipe: {
+    args: { name: string; version?: number };
+    answer: RecipeSummary;
   };
   find_board_records: {
     args: { uid: string };
@@ -65,9 +110,17 @@ export interface CommandTypes {
     args: { dirPath: string };
     answer: ImageIdentity;
   };
+  get_interrupted_runs: {
+    args: NoArguments;
+    answer: InterruptedRun[];
+  };
   get_line_view: {
     args: { shiftStarts: string[]; workOrder?: string | null; station?: string | null };
     answer: LineView;
+  };
+  get_recipe: {
+    args: { name: string; version?: number };
+    answer: Recipe;
   };
   get_records_settings: {
     args: NoArguments;
@@ -77,6 +130,10 @@ export interface CommandTypes {
     args: NoArguments;
     answer: RecordsStatus;
   };
+  get_station_mode: {
+    args: NoArguments;
+    answer: StationMode;
+  };
   get_station_yield: {
     args: { workOrder?: string | null; shiftStarts: string[] };
     answer: StationYield;
@@ -85,13 +142,25 @@ export interface CommandTypes {
     args: { dirPath: string };
     answer: string[];
   };
+  import_recipe: {
+    args: { path: string };
+    answer: RecipeSummary;
+  };
   install_driver: {
     args: { driverName: string };
     answer: string;
   };
+  list_published_recipes: {
+    args: NoArguments;
+    answer: PublishedRecipe[];
+  };
   list_recent_runs: {
     args: { limit?: number };
     answer: RecentRun[];
+  };
+  list_recipes: {
+    args: NoArguments;
+    answer: RecipeEntry[];
   };
   list_serial_ports: {
     args: NoArguments;
@@ -101,8 +170,20 @@ export interface CommandTypes {
     args: NoArguments;
     answer: string;
   };
+  lock_station: {
+    args: { name: string; version?: number; password?: string | null };
+    answer: StationMode;
+  };
+  make_line_key: {
+    args: { keyFile: string };
+    answer: string;
+  };
   open_log_directory: {
     args: NoArguments;
+    answer: null;
+  };
+  publish_recipe: {
+    args: { name: string; version?: number };
     answer: null;
   };
   record_burn_run: {
@@ -117,6 +198,10 @@ export interface CommandTypes {
     args: { lang: string };
     answer: null;
   };
+  save_recipe: {
+    args: { settings: RecipeSettings; name: string; author: string; policy: RecipePolicy };
+    answer: Recipe;
+  };
   save_records_settings: {
     args: { station: string; connection: string; password?: string | null };
     answer: null;
@@ -128,6 +213,14 @@ export interface CommandTypes {
   scan_drivers: {
     args: NoArguments;
     answer: Record<string, string>;
+  };
+  set_line_public_key: {
+    args: { key: string };
+    answer: StationMode;
+  };
+  sign_recipe: {
+    args: { name: string; version?: number; keyFile: string };
+    answer: RecipeSummary;
   };
   stop_quarn: {
     args: NoArguments;
@@ -141,6 +234,10 @@ export interface CommandTypes {
     args: { driverName: string };
     answer: string;
   };
+  unlock_station: {
+    args: { password: string };
+    answer: UnlockVerdict;
+  };
   write_burn_report: {
     args: { rows: ReportRow[] };
     answer: string;
@@ -153,6 +250,7 @@ export const Events = {
   burnLogs: "burn_logs",
   imageIdentity: "image_identity",
   recordsStatus: "records_status",
+  recipeGuard: "recipe_guard",
 } as const;
 
 /** Each event's payload. */
@@ -161,4 +259,5 @@ export interface EventPayloads {
   burn_logs: string;
   image_identity: ImageIdentity;
   records_status: RecordsStatus;
+  recipe_guard: GuardProgress;
 }

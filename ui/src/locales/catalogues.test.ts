@@ -28,9 +28,11 @@ describe("catalogues", () => {
     // watchdog, retry, saved log and report in both, plus the 54 of the board records
     // (history page, records settings and state, image identity) in both, plus the 11 of
     // the records' causes, refused records and the station store's notices in both, plus
-    // the 49 of work orders, serials, yield and the Line page in both.
-    expect(enKeys.size).toBe(260);
-    expect(zhKeys.size).toBe(264);
+    // the 3 of the interrupted runs' notice in both, plus the 75 of the recipes (page,
+    // operator mode, guard at Start, line key) in both, plus the 50 of work orders, serials,
+    // yield and the Line page in both.
+    expect(enKeys.size).toBe(339);
+    expect(zhKeys.size).toBe(343);
   });
 
   it("hold no empty text", () => {

@@ -64,6 +64,8 @@ export default function LogsPage() {
   const watchdogSeconds = useRef(0);
   // The arguments of the run on show, for its report.
   const runArgs = useRef<readonly string[]>([]);
+  // The id the run on show was started with (its records are the backend's from its start).
+  const runId = useRef<string | null>(null);
   if (feedRef.current === null) {
     const feed = new LogFeed({ schedule: scheduleFrame, log: logger, onChange: rerender });
     const params = new URLSearchParams(window.location.search);
@@ -119,6 +121,7 @@ export default function LogsPage() {
           await listen(Internal.events.runArgs, (payload) => {
             const args = payload?.args;
             runArgs.current = Array.isArray(args) ? args.map(String) : [];
+            runId.current = typeof payload?.run_id === "string" ? payload.run_id : null;
           }),
         );
         if (!live) return;
@@ -184,7 +187,7 @@ export default function LogsPage() {
   const run = feed.runState;
   const runOn = run.on;
   const tick = useSecondTicks(runOn);
-  const runRecord = useRunRecord(run);
+  const runRecord = useRunRecord(run, () => runId.current);
   const recordsStatus = useRecordsStatus();
   const flashedBefore = runRecord.flashedBefore;
   const watchdogMs = watchdogSeconds.current * 1000;

@@ -82,5 +82,8 @@ describe("the run told to the records", () => {
     const full = runToRecord({ id: 1, boards: first, args, exitCode: 1, retry: false }, "run-0", 0);
     expect(full.retry_of).toBeNull();
     expect(full.exit_code).toBe(1);
+    // Without the id the run was started with, the backend finds the run by its arguments.
+    expect(full.run_id).toBeNull();
+    expect(runToRecord({ id: 1, boards: first, args, exitCode: 1, retry: false }, null, 0, "run-7").run_id).toBe("run-7");
   });
 });

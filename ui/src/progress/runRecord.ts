@@ -38,8 +38,14 @@ export function recordBoards(boards: BoardProgress[], args: readonly string[], t
   });
 }
 
-export function runToRecord(run: EndedRun, retryOf: string | null, timeOrigin: number): RunToRecord {
+export function runToRecord(
+  run: EndedRun,
+  retryOf: string | null,
+  timeOrigin: number,
+  runId: string | null = null,
+): RunToRecord {
   return {
+    run_id: runId,
     retry_of: run.retry ? retryOf : null,
     args: [...run.args],
     exit_code: run.exitCode,

@@ -1,4 +1,5 @@
-import { withWork, serialStepFor } from "../burn/workContext";
+import { withWork, serialStepFor, workOrderRequired } from "../burn/workContext";
+import type { OperatorView } from "../recipes/operatorView";
 import { newRunContext, retryContext } from "../burn/runContext";
 import { readAnswer, withSerials } from "../burn/scanSerials";
 import { readPromptSlots } from "./serialRequest";
@@ -138,5 +139,19 @@ describe("the serials' answer between the windows", () => {
       { board: 5, serial: "S-5", rework: true },
     ]);
     expect(retryContext(scanned, [5]).boards).toEqual([{ board: 5, serial: "S-5", rework: true }]);
+  });
+});
+
+describe("a recipe that requires a work order", () => {
+  const operator = (policy: Record<string, unknown>) =>
+    ({ kind: "operator", recipe: { policy } }) as unknown as OperatorView;
+  it.each([
+    [{ kind: "engineer" } as OperatorView, false],
+    [{ kind: "loading" } as OperatorView, false],
+    [operator({ allow_port_changes: true }), false],
+    [operator({ require_work_order: false }), false],
+    [operator({ require_work_order: true }), true],
+  ])("%j requires one: %s", (view, required) => {
+    expect(workOrderRequired(view)).toBe(required);
   });
 });

@@ -1,4 +1,6 @@
-// Every ended run (retries too) goes to the records backend once its burn report is done.
+// Every ended run (retries too) goes to the records backend once its burn report is done:
+// the backend has kept the run's records from its start and completes them with what only
+// the window knows (the last error line of each board).
 // The answer's run id is kept, so a retry names the run it retries; boards whose UID was
 // flashed successfully before get a mark. Nothing waits on the records: a failure is
 // logged and shown in the summary bar.
@@ -18,7 +20,8 @@ export interface RunRecordState {
   record(run: EndedRun): void;
 }
 
-export function useRunRecord(run: RunState): RunRecordState {
+/** `runId` answers the id the run on show was started with, if the window was told one. */
+export function useRunRecord(run: RunState, runId: () => string | null = () => null): RunRecordState {
   const [flashedBefore, setFlashedBefore] = useState<ReadonlyMap<number, FlashedBefore>>(new Map());
   const [failure, setFailure] = useState<{ run: number; error: string } | null>(null);
   // The run id of the last run recorded: the one a retry retries.
@@ -45,8 +48,10 @@ export function useRunRecord(run: RunState): RunRecordState {
     });
   }, [run.id, retried]);
 
+  const currentRunId = useRef(runId);
+  currentRunId.current = runId;
   const record = useCallback((ended: EndedRun) => {
-    const request = runToRecord(ended, lastRunId.current, performance.timeOrigin);
+    const request = runToRecord(ended, lastRunId.current, performance.timeOrigin, currentRunId.current());
     recordBurnRun(request)
       .then((answer) => {
         lastRunId.current = answer.run_id;

@@ -37,6 +37,8 @@ export interface RunBoard {
 }
 
 export interface RunToRecord {
+  /** The id the run was started with: the backend completes its records instead of adding others. */
+  run_id?: string | null;
   retry_of: string | null;
   /** The run's argument list exactly as sent to the tool. */
   args: string[];

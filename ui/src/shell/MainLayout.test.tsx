@@ -12,6 +12,7 @@ vi.mock("../pages/SettingsPage", () => ({ default: () => <div>settings-page</div
 vi.mock("../pages/DriversPage", () => ({ default: () => <div>drivers-page</div> }));
 vi.mock("../pages/HistoryPage", () => ({ default: () => <div>history-page</div> }));
 vi.mock("../pages/LinePage", () => ({ default: () => <div>line-page</div> }));
+vi.mock("../recipes/RecipesPage", () => ({ default: () => <div>recipes-page</div> }));
 
 function answer(version: () => Promise<string>, platform = "Linux") {
   fakeHost.answer(Commands.getAppVersion, version);
@@ -33,10 +34,10 @@ describe("MainLayout", () => {
   afterEach(() => infos.mockRestore());
 
   it.each([
-    ["Windows", ["烧  录", "历  史", "产  线", "设  置", "驱  动"]],
-    ["Win32", ["烧  录", "历  史", "产  线", "设  置", "驱  动"]],
-    ["Linux", ["烧  录", "历  史", "产  线", "设  置"]],
-    ["windows", ["烧  录", "历  史", "产  线", "设  置"]],
+    ["Windows", ["烧  录", "历  史", "产  线", "配  方", "设  置", "驱  动"]],
+    ["Win32", ["烧  录", "历  史", "产  线", "配  方", "设  置", "驱  动"]],
+    ["Linux", ["烧  录", "历  史", "产  线", "配  方", "设  置"]],
+    ["windows", ["烧  录", "历  史", "产  线", "配  方", "设  置"]],
   ])("on %s shows %j", async (platform, items) => {
     answer(async () => "1.2.0", platform);
     render(<MainLayout />);
@@ -51,7 +52,7 @@ describe("MainLayout", () => {
     await waitFor(() => expect(screen.getByTestId("app-version").textContent).toBe(" v1.2.0"));
     expect(infos).toHaveBeenCalledWith("Version:", "1.2.0");
     expect(screen.getByText("burn-page")).toBeInTheDocument();
-    await waitFor(() => expect(navTexts()).toHaveLength(5));
+    await waitFor(() => expect(navTexts()).toHaveLength(6));
     const nav = document.querySelector(".main-nav") as HTMLElement;
     const item = (text: string) =>
       within(nav)
@@ -103,13 +104,13 @@ describe("MainLayout", () => {
   it("follows a language switch in the navigation", async () => {
     answer(async () => "1.2.0", "Linux");
     render(<MainLayout />);
-    await waitFor(() => expect(navTexts()).toEqual(["烧  录", "历  史", "产  线", "设  置"]));
+    await waitFor(() => expect(navTexts()).toEqual(["烧  录", "历  史", "产  线", "配  方", "设  置"]));
     // Let the language switcher's own load settle first.
     await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.loadLanguage}`));
     await act(async () => {
       await Promise.resolve();
     });
     await act(() => i18n.changeLanguage("en"));
-    await waitFor(() => expect(navTexts()).toEqual(["Burn", "History", "Line", "Settings"]));
+    await waitFor(() => expect(navTexts()).toEqual(["Burn", "History", "Line", "Recipes", "Settings"]));
   });
 });

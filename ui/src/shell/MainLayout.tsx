@@ -7,6 +7,8 @@ import { invoke, platformName } from "../host";
 import { Commands } from "../host/commands";
 import LanguageSwitcher from "../pages/LanguageSwitcher";
 import { getRecordsStatus } from "../records/api";
+import { operatorView, pagesShown } from "../recipes/operatorView";
+import { refreshStationMode, useStationMode } from "../recipes/stationMode";
 import logger from "./logger";
 import { readStoredLogLevel } from "./storedLogLevel";
 import "./MainLayout.css";
@@ -17,8 +19,9 @@ const SettingsPage = lazy(() => import("../pages/SettingsPage"));
 const DriversPage = lazy(() => import("../pages/DriversPage"));
 const HistoryPage = lazy(() => import("../pages/HistoryPage"));
 const LinePage = lazy(() => import("../pages/LinePage"));
+const RecipesPage = lazy(() => import("../recipes/RecipesPage"));
 
-export type NavKey = "burn" | "history" | "line" | "settings" | "drivers";
+export type NavKey = "burn" | "history" | "line" | "recipes" | "settings" | "drivers";
 
 export default function MainLayout() {
   useRetryRequests();
@@ -27,6 +30,10 @@ export default function MainLayout() {
   // The whole version line: " v" + version, or "Unknown".
   const [version, setVersion] = useState<string>("");
   const [onWindows, setOnWindows] = useState(false);
+  // A locked station (kept by the backend) shows no recipes, settings or drivers page.
+  const shown = pagesShown(operatorView(useStationMode()), onWindows);
+  const page: NavKey =
+    selected === "burn" || selected === "history" || selected === "line" || shown[selected] ? selected : "burn";
 
   // The document's own frame (index.html) gives way to this one in the same frame.
   useLayoutEffect(() => document.getElementById("start-frame")?.remove(), []);
@@ -53,6 +60,7 @@ export default function MainLayout() {
     // The records' sender starts with the first records command: asking for the state here
     // sends what an earlier session left unsent from the start, not only once a page asks.
     getRecordsStatus().catch((e) => logger.debug("Records state not read:", e));
+    void refreshStationMode();
     return () => {
       live = false;
     };
@@ -62,8 +70,9 @@ export default function MainLayout() {
     { key: "burn", label: t("navigation.burn") },
     { key: "history", label: t("navigation.history") },
     { key: "line", label: t("line.nav") },
-    { key: "settings", label: t("navigation.settings") },
-    ...(onWindows ? [{ key: "drivers", label: t("navigation.drivers") }] : []),
+    ...(shown.recipes ? [{ key: "recipes", label: t("recipes.navigation") }] : []),
+    ...(shown.settings ? [{ key: "settings", label: t("navigation.settings") }] : []),
+    ...(shown.drivers ? [{ key: "drivers", label: t("navigation.drivers") }] : []),
   ];
 
   return (
@@ -78,7 +87,7 @@ export default function MainLayout() {
         <nav className="main-nav">
           <Menu
             mode="inline"
-            selectedKeys={[selected]}
+            selectedKeys={[page]}
             items={items}
             onClick={({ key }) => setSelected(key as NavKey)}
           />
@@ -88,12 +97,13 @@ export default function MainLayout() {
         </div>
       </aside>
       <main className="main-content" data-popup-area>
-        {selected === "burn" && <BurnPage />}
+        {page === "burn" && <BurnPage />}
         <Suspense fallback={null}>
-          {selected === "history" && <HistoryPage />}
-          {selected === "line" && <LinePage />}
-          {selected === "settings" && <SettingsPage />}
-          {selected === "drivers" && onWindows && <DriversPage />}
+          {page === "history" && <HistoryPage />}
+          {page === "line" && <LinePage />}
+          {page === "recipes" && <RecipesPage />}
+          {page === "settings" && <SettingsPage />}
+          {page === "drivers" && <DriversPage />}
         </Suspense>
       </main>
     </div>

@@ -1,0 +1,29 @@
+#include "app/records_run_journal.h"
+
+namespace quarn {
+
+Result<std::string> RecordsRunJournal::open_run(const std::vector<std::string>& args, const Json& run) {
+  return records_.open_journal_run(args, run);
+}
+
+void RecordsRunJournal::close_boards(const std::string& run_id, const std::vector<BoardEnd>& ends) {
+  Json boards = Json::array();
+  for (const BoardEnd& end : ends) {
+    boards.push_back(Json{{"board", end.board},
+                          {"success", end.success},
+                          {"uid", end.uid},
+                          {"storage", end.storage},
+                          {"started_at_ms", end.started_at_ms ? Json(*end.started_at_ms) : Json()},
+                          {"finished_at_ms", end.finished_at_ms}});
+  }
+  records_.close_journal_boards(run_id, boards);
+}
+
+void RecordsRunJournal::close_run(const std::string& run_id, int exit_code,
+                                  const std::map<int, std::int64_t>& started_at_ms) {
+  Json started = Json::object();
+  for (const auto& [board, at] : started_at_ms) started[std::to_string(board)] = at;
+  records_.close_journal_run(run_id, exit_code, started);
+}
+
+}  // namespace quarn

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "flashing/run_journal.h"
+#include "records/records_service.h"
+
+namespace quarn {
+
+// The runner's journal kept in the station store, through the records service.
+class RecordsRunJournal final : public RunJournal {
+ public:
+  explicit RecordsRunJournal(records::RecordsService& records) : records_(records) {}
+
+  Result<std::string> open_run(const std::vector<std::string>& args, const Json& run) override;
+  void close_boards(const std::string& run_id, const std::vector<BoardEnd>& ends) override;
+  void close_run(const std::string& run_id, int exit_code, const std::map<int, std::int64_t>& started_at_ms) override;
+
+ private:
+  records::RecordsService& records_;
+};
+
+}  // namespace quarn

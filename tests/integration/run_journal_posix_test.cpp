@@ -1,0 +1,306 @@
+// The run journal with real tool processes: the records of a run exist from its start,
+// each board's result line closes its record as it is relayed, and neither a tool nor an
+// application killed mid-run leaves a board without a record or with two.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/records_run_journal.h"
+#include "bridge/worker_pool.h"
+#include "flashing/tool_runner.h"
+#include "records/child_process_posix.h"
+#include "records/records_service.h"
+#include "support/tool_runs.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using records::RecordsPlaces;
+using records::RecordsService;
+using testing::Child;
+using testing::Recorder;
+using testing::TempDir;
+using testing::write_tool;
+
+const std::vector<std::string> kArgs = {"-p", "K2",          "-l", "serial",   "-i",
+                                        "",   "--batch_num", "3",  "--serial", "COM3,COM4,COM5"};
+
+std::string result_line(int board, const std::string& uid, const char* status) {
+  return "[Burn thread-" + std::to_string(board) + "][10:00:0" + std::to_string(board) + "] [INFO] task.py:88 Board-" +
+         std::to_string(board) + " [UID: " + uid + "] [Storage: 8 GB] Status: " + status;
+}
+
+// The context an interface sends: three boards on rows 2, 4 and 5.
+Json context(const std::string& run_id) {
+  return Json{{"run_id", run_id},
+              {"retry_of", nullptr},
+              {"started_by", "hands-free"},
+              {"mode", "operator"},
+              {"recipe", {{"name", "K2 line"}, {"version", 3}, {"digest", "ab12"}}},
+              {"work_order", "WO-7"},
+              {"boards",
+               {{{"board", 2}, {"serial", "SN-2"}, {"rework", false}},
+                {{"board", 4}, {"serial", "SN-4"}, {"rework", true}},
+                {{"board", 5}, {"serial", ""}, {"rework", false}}}}};
+}
+
+// One application's records and runner over a folder, as the application makes them.
+struct Station {
+  explicit Station(const fs::path& dir, const fs::path& store_file = {})
+      : records(
+            [dir, store_file] {
+              return Result<RecordsPlaces>(RecordsPlaces{store_file.empty() ? dir / "records.sqlite" : store_file,
+                                                         dir / "records_settings.json", std::nullopt});
+            },
+            images, nullptr),
+        journal(records),
+        runner(options(dir)) {
+    runner.set_journal(&journal);
+  }
+  ~Station() { pool.wait_idle(); }
+
+  static ToolRunner::Options options(const fs::path& dir) {
+    ToolRunner::Options o;
+    o.tool_path = [dir] { return std::optional(dir / "quarn"); };
+    o.start_delay = 10ms;
+    o.diagnostics = nullptr;
+    o.relay = nullptr;
+    return o;
+  }
+
+  // Runs the tool to its end.
+  CommandResult run(const Json& run_context, Recorder& recorder) {
+    runner.run(kArgs, run_context, std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}), pool, recorder.reply());
+    EXPECT_TRUE(recorder.wait_answer());
+    return recorder.answers().at(0);
+  }
+
+  std::vector<Json> run_records(const std::string& run_id) {
+    auto store = records.store();
+    EXPECT_TRUE(store.ok()) << store.error();
+    auto found = (*store)->run_records(run_id);
+    EXPECT_TRUE(found.ok()) << found.error();
+    return *found;
+  }
+
+  records::ImageIdentities images;
+  RecordsService records;
+  RecordsRunJournal journal;
+  ToolRunner runner;
+  WorkerPool pool{2};
+};
+
+struct Expected {
+  std::int64_t board;
+  const char* state;
+  const char* result;
+  const char* uid;
+};
+
+void expect_boards(const std::vector<Json>& found, const std::vector<Expected>& expected) {
+  ASSERT_EQ(found.size(), expected.size()) << Json(found).dump(1);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(expected[i].board));
+    EXPECT_EQ(found[i]["board"], expected[i].board);
+    EXPECT_EQ(found[i]["state"], expected[i].state);
+    EXPECT_EQ(found[i]["result"], expected[i].result);
+    EXPECT_EQ(found[i]["uid"], expected[i].uid);
+  }
+}
+
+TEST(RunJournal, EachBoardIsRecordedFromTheLinesAsTheRunnerRelaysThem) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<Expected> boards;
+  };
+  const std::vector<Case> cases = {
+      {"two results (one UID not UTF-8) and a board that never told one",
+       "echo 'Board 1 burn progress 10%'; echo 'Board 3 burn progress 5%'\n"
+       "echo '" +
+           result_line(1,
+                       "A\xff"
+                       "B",
+                       "SUCCESS") +
+           "'\n"
+           "echo '" +
+           result_line(2, "C-2", "FAILED") +
+           "'\n"
+           "echo '" +
+           result_line(2, "C-2", "SUCCESS") +
+           "'\n"  // a board's record is closed once
+           "exit 1",
+       {{2, "finished", "success",
+         "A\xEF\xBF\xBD"
+         "B"},
+        {4, "finished", "failed", "C-2"},
+        {5, "unfinished", "unfinished", ""}}},
+      {"the tool killed with SIGKILL after its first result",
+       "echo 'Board 2 burn progress 40%'\n"
+       "echo '" +
+           result_line(1, "D-1", "SUCCESS") +
+           "'\n"
+           "kill -KILL $$",
+       {{2, "finished", "success", "D-1"}, {4, "unfinished", "unfinished", ""}, {5, "unfinished", "unfinished", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("journal");
+    write_tool(dir.path(), c.script);
+    Station station(dir.path());
+    Recorder recorder;
+    ASSERT_TRUE(station.run(context("run-1"), recorder).ok());
+    const std::vector<Json> found = station.run_records("run-1");
+    expect_boards(found, c.boards);
+    for (const Json& record : found) {
+      EXPECT_EQ(record["started_by"], "hands-free");
+      EXPECT_EQ(record["work_order"], "WO-7");
+      EXPECT_EQ(record["recipe_name"], "K2 line");
+      EXPECT_EQ(record["recipe_version"], 3);
+      EXPECT_EQ(record["product"], "K2");
+      EXPECT_FALSE(record["exit_code"].is_null());
+      EXPECT_FALSE(record["finished_at"].is_null());
+    }
+    EXPECT_EQ(found[0]["port"], "COM3");
+    EXPECT_EQ(found[1]["board_serial"], "SN-4");
+    EXPECT_EQ(found[1]["rework"], 1);
+    EXPECT_TRUE(found[2]["board_serial"].is_null());
+    // A board that showed progress but no result started when its progress did.
+    EXPECT_EQ((*station.records.store())->unsent_count().value(), 3);
+  }
+}
+
+TEST(RunJournal, APageCompletesTheJournaledRunAndNeverDoublesIt) {
+  TempDir dir("journal");
+  write_tool(dir.path(),
+             "echo '" + result_line(1, "E-1", "SUCCESS") + "'; echo '" + result_line(2, "E-2", "FAILED") + "'; exit 1");
+  Station station(dir.path());
+  Recorder first, second;
+  ASSERT_TRUE(station.run(context("run-new-page"), first).ok());
+  ASSERT_TRUE(station.run(Json(), second).ok());  // an old page: no context
+  const std::vector<Json> journaled = station.run_records("run-new-page");
+  ASSERT_EQ(journaled.size(), 3u);
+
+  auto page_boards = [](std::int64_t failed_row) {
+    return Json::array({{{"board", failed_row}, {"uid", "E-2"}, {"result", "failed"}, {"last_error", "E17 write"}}});
+  };
+  // The page that knows the run's id.
+  CommandResult completed = station.records.record_burn_run(
+      Json{{"run_id", "run-new-page"}, {"args", kArgs}, {"exit_code", 1}, {"boards", page_boards(4)}});
+  ASSERT_TRUE(completed.ok()) << completed.error();
+  EXPECT_EQ((*completed)["run_id"], "run-new-page");
+  std::set<std::string> ids;
+  for (const Json& r : (*completed)["records"]) ids.insert(r["record_id"].get<std::string>());
+  for (const Json& r : journaled) EXPECT_TRUE(ids.contains(r["record_id"].get<std::string>()));
+  EXPECT_EQ(station.run_records("run-new-page")[1]["last_error"], "E17 write");
+
+  // The old page knows only the arguments: the newest journaled run of them it completes.
+  CommandResult old =
+      station.records.record_burn_run(Json{{"args", kArgs}, {"exit_code", 1}, {"boards", page_boards(2)}});
+  ASSERT_TRUE(old.ok()) << old.error();
+  const std::string old_run = (*old)["run_id"].get<std::string>();
+  EXPECT_NE(old_run, "run-new-page");
+  const std::vector<Json> old_records = station.run_records(old_run);
+  ASSERT_EQ(old_records.size(), 3u);  // rows 1..3 from --batch_num
+  EXPECT_EQ(old_records[1]["last_error"], "E17 write");
+  EXPECT_EQ(old_records[0]["started_by"], "operator");
+
+  // Two runs, three records each: the history, the queue and the report read these.
+  auto runs = (*station.records.store())->recent_runs(10);
+  ASSERT_TRUE(runs.ok());
+  EXPECT_EQ(runs->size(), 2u);
+  EXPECT_EQ((*station.records.store())->unsent_count().value(), 6);
+}
+
+TEST(RunJournal, AStoreThatCannotBeWrittenRefusesTheRunBeforeTheToolStarts) {
+  TempDir dir("journal");
+  write_tool(dir.path(), "touch started");
+  testing::write_file(dir.path() / "not-a-folder", "x");
+  Station station(dir.path(), dir.path() / "not-a-folder" / "records.sqlite");
+  Recorder recorder;
+  const CommandResult answer = station.run(context("run-refused"), recorder);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().rfind("The run was not started: its records cannot be written (", 0), 0u) << answer.error();
+  EXPECT_FALSE(fs::exists(dir.path() / "started"));
+  // The progress window's log says so too; no line of a tool.
+  EXPECT_EQ(recorder.texts(), std::vector<std::string>{answer.error()});
+}
+
+TEST(RunJournal, AnApplicationKilledMidRunLeavesItsUnfinishedBoardsInterrupted) {
+  TempDir dir("journal");
+  write_tool(dir.path(), "echo '" + result_line(2, "F-2", "SUCCESS") + "'; sleep 0.2; echo relayed; sleep 30");
+  {
+    Child application([&](Child& self) {
+      Station station(dir.path());
+      Recorder recorder;
+      station.runner.run(kArgs, context("run-killed"), std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}),
+                         station.pool, recorder.reply());
+      self.say(recorder.wait_event("relayed\n") ? "relayed" : "no line");
+    });
+    ASSERT_TRUE(application.started());
+    ASSERT_EQ(application.hear(), "relayed");
+    application.kill_now();
+  }
+  Station next(dir.path());
+  expect_boards(
+      next.run_records("run-killed"),
+      {{2, "interrupted", "unfinished", ""}, {4, "finished", "success", "F-2"}, {5, "interrupted", "unfinished", ""}});
+  for (const Json& record : next.run_records("run-killed")) EXPECT_FALSE(record["finished_at"].is_null());
+  // Uploaded like any other record, and the operator is told which slots.
+  EXPECT_EQ((*next.records.store())->unsent_count().value(), 3);
+  CommandResult notice = next.records.interrupted_runs();
+  ASSERT_TRUE(notice.ok()) << notice.error();
+  ASSERT_EQ(notice->size(), 1u);
+  EXPECT_EQ((*notice)[0]["run_id"], "run-killed");
+  EXPECT_EQ((*notice)[0]["boards"], Json::array({2, 5}));
+  EXPECT_TRUE((*notice)[0]["seen_at"].is_string());
+
+  // The notice outlives another start until it is acknowledged.
+  Station again(dir.path());
+  EXPECT_EQ(again.records.interrupted_runs()->size(), 1u);
+  ASSERT_TRUE(again.records.acknowledge_interrupted_runs({}).ok());
+  EXPECT_TRUE(again.records.interrupted_runs()->empty());
+  EXPECT_EQ(again.run_records("run-killed").size(), 3u);
+}
+
+TEST(RunJournal, ACopyOfTheStoreTakenWhileARunWritesHoldsEveryBoardClosedBeforeIt) {
+  TempDir dir("journal");
+  std::string script;
+  for (int board = 1; board <= 3; ++board) {
+    script += "echo '" + result_line(board, "G-" + std::to_string(board), "SUCCESS") + "'; sleep 0.1; echo tick " +
+              std::to_string(board) + "; sleep 0.1\n";
+  }
+  write_tool(dir.path(), script);
+  Station station(dir.path());
+  Recorder recorder;
+  station.runner.run(kArgs, context("run-copied"), std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}), station.pool,
+                     recorder.reply());
+  const fs::path store = dir.path() / "records.sqlite";
+  for (int board = 1; board <= 3; ++board) {
+    // Every line after a result line is relayed only once that board's record is durable.
+    ASSERT_TRUE(recorder.wait_event("tick " + std::to_string(board) + "\n"));
+    const fs::path copy = dir.path() / ("copy-" + std::to_string(board));
+    fs::create_directories(copy);
+    for (const char* suffix : {"", "-wal", ".journal"}) {
+      std::error_code ec;
+      fs::copy_file(store.string() + suffix, copy / (std::string("records.sqlite") + suffix), ec);
+    }
+  }
+  ASSERT_TRUE(recorder.wait_answer());
+  for (int board = 1; board <= 3; ++board) {
+    SCOPED_TRACE("copy after board " + std::to_string(board));
+    auto copied = records::StationStore::open(dir.path() / ("copy-" + std::to_string(board)) / "records.sqlite");
+    ASSERT_TRUE(copied.ok()) << copied.error();
+    auto found = (*copied)->run_records("run-copied");
+    ASSERT_TRUE(found.ok());
+    ASSERT_EQ(found->size(), 3u);  // opened whole at the start
+    int closed = 0;
+    for (const Json& record : *found) closed += record["result"] == "success";
+    EXPECT_GE(closed, board);
+  }
+}
+
+}  // namespace
+}  // namespace quarn
