@@ -2,8 +2,8 @@
 // a real PostgreSQL server: the serials of a two-board run are scanned in the progress
 // window as a scanner types them (characters, then Enter); the same serial on both slots
 // is refused before the tool starts; the run lands with each serial beside its slot's
-// UID (once the run journal writes the run context); the yield strip counts the failure,
-// and the retry of the failed board that keeps its serial; the Line page shows this station.
+// UID; the yield strip counts the failure, and the retry of the failed board that keeps
+// its serial; the Line page shows this station.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -104,9 +104,8 @@ test('serials are scanned per slot, a duplicate is refused before the tool, the 
   await ui.navigate(app, 'burn');
 });
 
-// The records take the run's context from the run journal (run_quarn's `run`): until that
-// path writes them, the work order and the serials do not reach the records.
-test('the records carry the work order and each serial beside its slot UID', { todo: 'the run journal writes the run context into the records' }, async () => {
+// The records take the run's context from the run journal (run_quarn's `run`).
+test('the records carry the work order and each serial beside its slot UID', async () => {
   await app.switchToLabel('main');
   assert.deepEqual(await strip('yield-work-order'), ['✓ 2', '× 1', 'FPY 50.0 %']);
   // Each serial beside its slot's UID, in the central database.
