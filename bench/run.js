@@ -41,7 +41,7 @@ const MONITOR = fs.readFileSync(path.join(__dirname, 'monitor.js'), 'utf8');
 const argv = process.argv.slice(2);
 const quick = argv.includes('--quick');
 const jsonFile = argv.includes('--json') ? argv[argv.indexOf('--json') + 1] : null;
-const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records', 'recording', 'guard'];
+const ROWS = ['relay', 'start', 'frames', 'lag', 'flood', 'records', 'recording', 'guard', 'yield'];
 const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1].split(',') : ROWS;
 for (const name of only) if (!ROWS.includes(name)) throw new Error(`--only: no row ${name} (rows: ${ROWS.join(', ')})`);
 const wanted = (name) => only.includes(name);
@@ -651,7 +651,52 @@ async function recordsRow() {
   return figures;
 }
 
-function table(relay, win, rec, guard) {
+// ---- yield: the Line page's queries and the station strip (bench/yield_bench.cpp) -------
+
+async function yieldRow() {
+  const program = path.join(STAGE, 'yield-bench');
+  if (!fs.existsSync(program)) throw new Error(`${program} is missing: run scripts/build`);
+  const out = await new Promise((resolve, reject) => {
+    const child = spawn(program, quick ? ['--quick'] : [], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let text = '';
+    child.stdout.on('data', (d) => (text += d));
+    child.on('error', reject);
+    child.on('exit', (code) => (code === 0 ? resolve(text) : reject(new Error(`yield-bench exited ${code}`))));
+  });
+  const figures = JSON.parse(out.trim().split('\n').pop());
+  log(`yield: ${JSON.stringify(figures)}`);
+  return figures;
+}
+
+function yieldRows(y, row, faults) {
+  const u = y.senders;
+  if (u.error) faults.push(`yield senders: ${u.error}`);
+  else {
+    if (u.rows !== u.expected || u.distinct !== u.expected || u.drained !== u.stations) {
+      faults.push(`yield senders: ${u.rows} rows (${u.distinct} distinct) of ${u.expected}, ${u.drained} of ${u.stations} drained`);
+    }
+    row(`${u.stations} senders, an 8-board run each every second for ${u.seconds} s: records on the server`, `${u.expected} sent`,
+      `${u.rows} (${u.distinct} distinct)`, '', 'none lost or doubled', u.rows === u.expected && u.distinct === u.expected);
+    row('  the longest queue a station saw', '', String(u.longest_queue), '', 'bounded', null);
+  }
+  const s = y.strip;
+  if (s.error) faults.push(`yield strip: ${s.error}`);
+  else row(`station strip's counts (shift, today, work order) over ${s.records.toLocaleString('en')} records`, '', ms(s.ms), '', '≤ 20 ms', s.ms <= 20);
+  const l = y.line;
+  if (l.error) {
+    faults.push(`yield line: ${l.error}`);
+    return;
+  }
+  const n = Number(l.records).toLocaleString('en');
+  row(`Line page: every station, this shift (${n} records, ${l.stations} stations)`, `psql ${ms(l.anchor_line_ms)}`, ms(l.line_ms),
+    times(l.line_ms / l.anchor_line_ms), '≤ 200 ms, ≤ 2× psql', l.line_ms <= 200 && l.line_ms <= 2 * l.anchor_line_ms);
+  row(`  a work order's totals (${l.work_order.passed + l.work_order.failed} records)`, `psql ${ms(l.anchor_work_order_ms)}`, ms(l.work_order_ms),
+    times(l.work_order_ms / l.anchor_work_order_ms), '≤ 200 ms, ≤ 2× psql', l.work_order_ms <= 200 && l.work_order_ms <= 2 * l.anchor_work_order_ms);
+  row('  the same two queries run by psql', '', `${ms(l.psql_line_ms)}; ${ms(l.psql_work_order_ms)}`, '', '', null);
+  row('  the Line page with its own connection', '', ms(l.line_with_connection_ms), '', '', null);
+}
+
+function table(relay, win, rec, guard, yld) {
   const lines = [];
   const rows = [];
   const faults = [];
@@ -739,6 +784,7 @@ function table(relay, win, rec, guard) {
     }
   }
   if (guard) rows.push(...guardRows(guard));
+  if (yld) yieldRows(yld, row, faults);
   const header = ['measure', 'anchor', 'application', 'ratio', 'goal', 'met'];
   const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
   const format = (r) => r.map((c, i) => c.padEnd(widths[i])).join('  ').trimEnd();
@@ -754,11 +800,12 @@ async function main() {
   const rec = wanted('records') ? await recordsRow() : null;
   const guard = wanted('guard') ? await guardFigures(STAGE, { quick, repeats: SIZES.repeats }) : null;
   if (guard) log(`guard: ${JSON.stringify(guard)}`);
-  const { text, faults } = table(relay, win, rec, guard);
+  const yld = wanted('yield') ? await yieldRow() : null;
+  const { text, faults } = table(relay, win, rec, guard, yld);
   console.log(`quarn-gui benchmark${quick ? ' (quick: small runs, once)' : ''}, ${started.toISOString().slice(0, 16).replace('T', ' ')} UTC`);
   console.log(`machine: ${os.cpus().length} cores, load ${loadBefore} at the start, ${load()} at the end`);
   console.log(text);
-  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win, records: rec, guard }, null, 2));
+  if (jsonFile) fs.writeFileSync(jsonFile, JSON.stringify({ started, quick, relay, windows: win, records: rec, guard, yield: yld }, null, 2));
   for (const fault of faults) console.log(`FAULT: ${fault}`);
   process.exit(faults.length ? 1 : 0);
 }

@@ -103,3 +103,14 @@ CREATE TABLE IF NOT EXISTS recipes (
   published_at timestamptz NOT NULL DEFAULT now(),
   PRIMARY KEY (name, version)
 );
+-- The line's view (the Line page): one heartbeat row per station, written by its sender
+-- every 30 s while it runs (a station silent for 2 minutes shows as offline), and the
+-- index the Line page's queries range over (records by start time). Made by the sender
+-- when absent; an account that may only insert needs them made by IT.
+CREATE TABLE IF NOT EXISTS station_heartbeat (
+  station text PRIMARY KEY,
+  seen_at timestamptz NOT NULL,
+  waiting bigint NOT NULL DEFAULT 0,
+  app_version text
+);
+CREATE INDEX IF NOT EXISTS burn_records_by_started_at ON burn_records (started_at);

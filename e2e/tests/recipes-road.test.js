@@ -94,7 +94,7 @@ test('an engineer saves the burn page as a recipe and locks the station to it', 
   await waitFor(exists.bind(null, '[data-testid="operator-banner"]'), 15000, 'the operator banner');
   assert.equal(await textOf(app, 'operator-recipe'), 'K2 line 7');
   assert.match(await textOf(app, 'operator-identity'), /^Image [0-9a-f]{12} · Tool [0-9a-f]{12}$/);
-  assert.deepEqual(await navKeys(), ['burn', 'history']);
+  assert.deepEqual(await navKeys(), ['burn', 'history', 'line']);
   assert.equal(await productDisabled(), true);
   assert.equal(await exists('[data-testid="reset-button"]'), false);
   assert.equal((await app.invoke('get_station_mode')).mode, 'operator');
@@ -163,7 +163,7 @@ test('after a restart the station is still locked; the right password opens it',
   app = await startApp({ env: ENV, profile });
   await ui.burnPageReady(app);
   await waitFor(exists.bind(null, '[data-testid="operator-banner"]'), 15000, 'the operator banner after a restart');
-  assert.deepEqual(await navKeys(), ['burn', 'history']);
+  assert.deepEqual(await navKeys(), ['burn', 'history', 'line']);
   assert.equal(await productDisabled(), true);
 
   await clickId('leave-operator');

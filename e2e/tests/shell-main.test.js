@@ -40,7 +40,7 @@ test('fresh profile: brand, version, Linux navigation, and the window turns Engl
     profile = app.profile;
     await app.switchToLabel('main');
     await waitFor(async () => (await switcherText(app)) === EN, 10000, 'the English switch');
-    assert.deepEqual(await navTexts(app), ['Burn', 'History', 'Recipes', 'Settings']);
+    assert.deepEqual(await navTexts(app), ['Burn', 'History', 'Line', 'Recipes', 'Settings']);
     // The document's own frame (ui/index.html), drawn before any script ran, has given way.
     assert.equal(await app.driver.executeScript("return document.querySelectorAll('#start-frame').length;"), 0);
     const [brand, version, colour] = await app.driver.executeScript(`
@@ -63,7 +63,7 @@ test('fresh profile: brand, version, Linux navigation, and the window turns Engl
     // Choosing Chinese switches every text at once and is stored.
     await choose(app, ZH);
     await waitFor(async () => (await navTexts(app))[0] === '烧  录', 5000, 'Chinese navigation');
-    assert.deepEqual(await navTexts(app), ['烧  录', '历  史', '配  方', '设  置']);
+    assert.deepEqual(await navTexts(app), ['烧  录', '历  史', '产  线', '配  方', '设  置']);
     assert.equal(await switcherText(app), ZH);
     await waitFor(async () => (await app.invoke('load_language')) === 'zh-CN', 5000, 'the stored choice');
   } finally {

@@ -43,7 +43,7 @@ std::string burn_report_csv(const std::vector<BurnReportRow>& rows) {
   append_line(out, std::vector<std::string>(std::begin(kBurnReportColumns), std::end(kBurnReportColumns)));
   for (const BurnReportRow& row : rows) {
     append_line(out, {std::to_string(row.board), row.port, row.board_ip, row.uid, row.storage, row.result, row.started,
-                      row.finished, row.seconds});
+                      row.finished, row.seconds, row.work_order, row.board_serial, row.rework});
   }
   return out;
 }
@@ -62,9 +62,17 @@ Result<std::vector<BurnReportRow>> read_burn_report_rows(const Json& rows) {
       return invalid_rows(where + ": `board` must be a positive integer");
     }
     row.board = board->get<long long>();
-    const std::pair<const char*, std::string*> texts[] = {
-        {"port", &row.port},     {"board_ip", &row.board_ip}, {"uid", &row.uid},           {"storage", &row.storage},
-        {"result", &row.result}, {"started", &row.started},   {"finished", &row.finished}, {"seconds", &row.seconds}};
+    const std::pair<const char*, std::string*> texts[] = {{"port", &row.port},
+                                                          {"board_ip", &row.board_ip},
+                                                          {"uid", &row.uid},
+                                                          {"storage", &row.storage},
+                                                          {"result", &row.result},
+                                                          {"started", &row.started},
+                                                          {"finished", &row.finished},
+                                                          {"seconds", &row.seconds},
+                                                          {"work_order", &row.work_order},
+                                                          {"board_serial", &row.board_serial},
+                                                          {"rework", &row.rework}};
     for (const auto& [name, field] : texts) {
       const auto value = item.find(name);
       if (value == item.end()) continue;

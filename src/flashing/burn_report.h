@@ -13,19 +13,23 @@ namespace quarn {
 // `board` is the board's number in the window (a retry keeps the original numbers).
 struct BurnReportRow {
   long long board = 0;
-  std::string port;      // empty on links without serial ports
-  std::string board_ip;  // empty on links without addresses
-  std::string uid;       // from the result line, empty when it carried none
-  std::string storage;   // from the result line, likewise
-  std::string result;    // success, failed or unfinished
-  std::string started;   // ISO 8601 local time with offset
-  std::string finished;  // likewise; empty when the board did not finish
-  std::string seconds;   // finished - started, one decimal; empty when unfinished
+  std::string port;          // empty on links without serial ports
+  std::string board_ip;      // empty on links without addresses
+  std::string uid;           // from the result line, empty when it carried none
+  std::string storage;       // from the result line, likewise
+  std::string result;        // success, failed or unfinished
+  std::string started;       // ISO 8601 local time with offset
+  std::string finished;      // likewise; empty when the board did not finish
+  std::string seconds;       // finished - started, one decimal; empty when unfinished
+  std::string work_order;    // the run's work order, empty when none was set
+  std::string board_serial;  // the serial scanned or typed for the slot, empty when none
+  std::string rework;        // "1" when the operator confirmed flashing it again, else "0" or empty
 };
 
 // The report's columns, in order.
-inline constexpr const char* kBurnReportColumns[] = {"board",  "port",    "board_ip", "uid",    "storage",
-                                                     "result", "started", "finished", "seconds"};
+inline constexpr const char* kBurnReportColumns[] = {"board",   "port",       "board_ip",     "uid",
+                                                     "storage", "result",     "started",      "finished",
+                                                     "seconds", "work_order", "board_serial", "rework"};
 
 // The report file's bytes: a UTF-8 byte-order mark (so spreadsheet programs on Windows
 // read the text as UTF-8), the header line and one line per row, CR LF after each line,

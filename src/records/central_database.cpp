@@ -52,7 +52,9 @@ Json record_from_row(const platform::SqlRow& row) {
 }
 
 // `uid = ?` by way of the prefix index (two parameters: the UID twice).
-std::string uid_is() { return std::string(kUidIndexKey) + " = left(?, " + std::to_string(kIndexedPrefix) + ") AND uid = ?"; }
+std::string uid_is() {
+  return std::string(kUidIndexKey) + " = left(?, " + std::to_string(kIndexedPrefix) + ") AND uid = ?";
+}
 
 }  // namespace
 
@@ -64,7 +66,8 @@ std::string burn_records_schema_sql() {
   }
   sql +=
       "\n);\n"
-      "CREATE INDEX IF NOT EXISTS burn_records_by_uid_prefix ON burn_records (" + std::string(kUidIndexKey) +
+      "CREATE INDEX IF NOT EXISTS burn_records_by_uid_prefix ON burn_records (" +
+      std::string(kUidIndexKey) +
       ");\n"
       "CREATE INDEX IF NOT EXISTS burn_records_by_station_prefix_time ON burn_records (" +
       std::string(kStationIndexKey) + ", started_at);\n";
@@ -142,9 +145,9 @@ Status CentralDatabase::insert(const std::vector<Json>& records) {
 }
 
 Result<std::vector<Json>> CentralDatabase::find_by_uid(const std::string& uid, int limit) {
-  auto rows = connection_->query(
-      "SELECT " + select_list() + " FROM burn_records WHERE " + uid_is() + " ORDER BY recorded_at DESC, id DESC LIMIT ?",
-      {uid, uid, std::to_string(limit)});
+  auto rows = connection_->query("SELECT " + select_list() + " FROM burn_records WHERE (" + uid_is() +
+                                     ") OR board_serial = ? ORDER BY recorded_at DESC, id DESC LIMIT ?",
+                                 {uid, uid, uid, std::to_string(limit)});
   if (!rows) return fail(rows.error());
   std::vector<Json> records;
   records.reserve(rows->size());
@@ -155,7 +158,8 @@ Result<std::vector<Json>> CentralDatabase::find_by_uid(const std::string& uid, i
 Result<std::optional<EarlierSuccess>> CentralDatabase::last_success(const std::string& uid) {
   auto rows = connection_->query(
       "SELECT station, to_char(finished_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM burn_records "
-      "WHERE " + uid_is() + " AND result = 'success' ORDER BY recorded_at DESC, id DESC LIMIT 1",
+      "WHERE " +
+          uid_is() + " AND result = 'success' ORDER BY recorded_at DESC, id DESC LIMIT 1",
       {uid, uid});
   if (!rows) return fail(rows.error());
   if (rows->empty()) return std::optional<EarlierSuccess>();

@@ -27,7 +27,7 @@ class CentralDatabase {
   // Inserts the records in one transaction; a record whose `record_id` is already there
   // is skipped, so a batch sent twice leaves one row per record.
   Status insert(const std::vector<Json>& records);
-  // The records of a UID, newest first.
+  // The records of a UID, or of a board serial, newest first.
   Result<std::vector<Json>> find_by_uid(const std::string& uid, int limit);
   Result<std::optional<EarlierSuccess>> last_success(const std::string& uid);
   // Reads from `burn_records` and asks whether the account may insert into it: the

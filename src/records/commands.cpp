@@ -55,6 +55,7 @@ void register_records_commands(Dispatcher& dispatcher, records::RecordsService& 
                                          [&service] { return service.acknowledge_store_notices(std::nullopt); }));
   register_journal_commands(dispatcher, service);
   register_recipe_commands(dispatcher, recipes);
+  register_yield_commands(dispatcher, service);
 }
 
 }  // namespace quarn

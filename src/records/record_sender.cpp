@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "base/diagnostic_logger.h"
+#include "base/version.h"
 #include "records/central_database.h"
 #include "records/record_time.h"
+#include "records/station_heartbeat.h"
 
 namespace quarn::records {
 namespace {
@@ -110,7 +112,31 @@ Status RecordSender::connect(const SenderConnection& where) {
   if (!connected) return fail(connected.error());
   if (Status table = (*connected)->ensure_table(); !table) return table;
   central_ = std::move(*connected);
+  line_tables_ready_ = false;
   return {};
+}
+
+std::chrono::milliseconds RecordSender::until_next_beat() const {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(next_beat_ - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+void RecordSender::beat(const SenderConnection& where) {
+  if (where.station.empty() || !central_ || std::chrono::steady_clock::now() < next_beat_) return;
+  next_beat_ = std::chrono::steady_clock::now() + options_.heartbeat_interval;
+  if (!line_tables_ready_) {
+    if (Status made = ensure_line_tables(central_->connection()); !made) {
+      std::fprintf(stderr, "records: no station_heartbeat table: %s\n", made.error().c_str());
+      return;
+    }
+    line_tables_ready_ = true;
+  }
+  Result<std::int64_t> waiting = queue_.unsent_count();
+  const Heartbeat heartbeat{where.station, waiting ? *waiting : 0, std::string(kAppVersion)};
+  if (Status written = write_heartbeat(central_->connection(), heartbeat); !written) {
+    std::fprintf(stderr, "records: heartbeat not written: %s\n", written.error().c_str());
+  }
 }
 
 bool RecordSender::wait_after(CentralFault fault, const std::string& text, std::chrono::milliseconds& backoff) {
@@ -179,6 +205,7 @@ void RecordSender::run() {
         continue;
       }
     }
+    beat(where);
     Result<std::vector<QueuedRecord>> batch = queue_.unsent(static_cast<int>(options_.batch_size));
     if (!batch) {
       cause_ = "store";
@@ -193,7 +220,7 @@ void RecordSender::run() {
       backoff = options_.first_backoff;
       publish("up_to_date");
       bool woken = false;
-      if (!pause(std::chrono::minutes(1), &woken)) return;
+      if (!pause(std::min<std::chrono::milliseconds>(std::chrono::minutes(1), until_next_beat()), &woken)) return;
       // Idle for a minute: is the server still there and the login still good?
       if (!woken && central_) {
         if (auto alive = central_->server_version(); !alive) {

@@ -23,6 +23,7 @@ class CentralDatabase;
 struct SenderConnection {
   std::string connection;  // empty: no central database ("off")
   std::optional<std::string> password;
+  std::string station;  // the heartbeat's name of this station
 };
 
 struct SenderOptions {
@@ -34,6 +35,8 @@ struct SenderOptions {
   // test's way to end the sender where a crash would leave the records sent but unmarked.
   // Answer false to stop there.
   std::function<bool(std::size_t)> after_upload;
+  // How often the station's heartbeat row is written while the sender runs.
+  std::chrono::milliseconds heartbeat_interval{30000};
 };
 
 // Uploads the station store's unsent records to the central database, oldest first, in
@@ -60,9 +63,9 @@ class RecordSender {
   //   state "off" (no connection set), "connecting" (set, not yet checked), "up_to_date"
   //   (logged in, nothing waiting) or "waiting" (records to send, or a fault);
   //   cause, while waiting on a fault: "unreachable", "login", "permission", "refused"
-  //   (the server refuses every record sent) or "store" (the station's own), else null; last_error: the server's or driver's text;
-  //   waiting: the queue's count; rejected: records the server refused (kept on the
-  //   station, never sent again), and rejected_error the server's text for the latest.
+  //   (the server refuses every record sent) or "store" (the station's own), else null; last_error: the server's or
+  //   driver's text; waiting: the queue's count; rejected: records the server refused (kept on the station, never sent
+  //   again), and rejected_error the server's text for the latest.
   Json status();
   // Waits until the queue is empty and the state up to date (or `timeout` passes); for
   // tests and the benchmark.
@@ -76,6 +79,9 @@ class RecordSender {
   bool pause(std::chrono::milliseconds how_long, bool* woken = nullptr);
   // Logs in and makes sure the table is there.
   Status connect(const SenderConnection& where);
+  // Writes the station's heartbeat row when it is due (connected only).
+  void beat(const SenderConnection& where);
+  std::chrono::milliseconds until_next_beat() const;
   // After a fault: the state says it, then the wait; false when stopping.
   bool wait_after(CentralFault fault, const std::string& text, std::chrono::milliseconds& backoff);
   // Sends the batch one record at a time, sets aside those the server refuses; fails on any
@@ -101,6 +107,8 @@ class RecordSender {
   std::optional<std::string> last_error_;
 
   std::unique_ptr<CentralDatabase> central_;
+  bool line_tables_ready_ = false;  // for this connection
+  std::chrono::steady_clock::time_point next_beat_{};
   std::thread thread_;
 };
 

@@ -124,8 +124,8 @@ SenderConnection RecordsService::sender_connection() {
   auto where = places();
   if (!where) return {};
   const RecordsSettings settings = load_records_settings(where->settings);
-  if (settings.connection.value.empty()) return {};
-  return SenderConnection{settings.connection.value, stored_password()};
+  if (settings.connection.value.empty()) return SenderConnection{"", std::nullopt, settings.station.value};
+  return SenderConnection{settings.connection.value, stored_password(), settings.station.value};
 }
 
 CommandResult RecordsService::record_burn_run(const Json& run) {

@@ -66,9 +66,10 @@ class RecordsService {
   // Opens the store and starts the sender when not done yet.
   Result<StationStore*> store();
   RecordSender* sender();
+  // Where the central database is (empty: none) and this station's name, read now.
+  SenderConnection sender_connection();
 
  private:
-  SenderConnection sender_connection();
   std::optional<std::string> stored_password();
   Result<RecordsPlaces> places();
   // Records of processes that are gone become interrupted, join the queue and the notice.

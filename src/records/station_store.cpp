@@ -1111,10 +1111,13 @@ Result<std::int64_t> StationStore::unsent_count() {
 
 Result<std::vector<Json>> StationStore::find_by_uid(const std::string& uid, int limit) {
   std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT " + column_list() + " FROM records WHERE uid = ? ORDER BY seq DESC LIMIT ?");
+  // A board is found by its UID or by the serial scanned for it.
+  Statement select(db_, "SELECT " + column_list() +
+                            " FROM records WHERE uid = ? OR board_serial = ? ORDER BY seq DESC LIMIT ?");
   if (!select.ok()) return fail(select.error());
   select.bind(1, uid);
-  select.bind(2, limit);
+  select.bind(2, uid);
+  select.bind(3, limit);
   std::vector<Json> found;
   int rc;
   while ((rc = select.step()) == SQLITE_ROW) found.push_back(record_from_row(select, 0));

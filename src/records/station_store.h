@@ -99,12 +99,15 @@ class StationStore {
   Status mark_rejected(std::int64_t seq, const std::string& reason);
   // The refused records, newest first, each with `rejected_reason`.
   Result<std::vector<Json>> rejected(int limit);
-  // The records of a UID, newest first.
+  // The records of a UID, or of a board serial, newest first.
   Result<std::vector<Json>> find_by_uid(const std::string& uid, int limit);
   // The newest successful record of a UID, if any.
   Result<std::optional<EarlierSuccess>> last_success(const std::string& uid);
   // The last runs, newest first.
   Result<Json> recent_runs(int limit);
+  // Runs `query` on the store's connection under its lock, for the read-only queries kept
+  // in other files (the station's yield, the serial checks). Never a write.
+  Status read(const std::function<Status(sqlite3*)>& query);
 
   // The run journal: a run's records exist from its start, so a station that dies mid-run
   // leaves them `interrupted` instead of nothing.

@@ -6,7 +6,8 @@ namespace quarn {
 namespace {
 
 const std::string kBom = "\xEF\xBB\xBF";
-const std::string kHeader = "board,port,board_ip,uid,storage,result,started,finished,seconds\r\n";
+const std::string kHeader =
+    "board,port,board_ip,uid,storage,result,started,finished,seconds,work_order,board_serial,rework\r\n";
 
 TEST(BurnReportCsv, HeaderRowsAndQuoting) {
   struct Case {
@@ -18,19 +19,22 @@ TEST(BurnReportCsv, HeaderRowsAndQuoting) {
       {"no rows", {}, ""},
       {"a finished serial board",
        {{2, "COM5", "", "0a1b", "emmc", "success", "2025-03-01T14:05:09+08:00", "2025-03-01T14:05:21+08:00", "12.3"}},
-       "2,COM5,,0a1b,emmc,success,2025-03-01T14:05:09+08:00,2025-03-01T14:05:21+08:00,12.3\r\n"},
+       "2,COM5,,0a1b,emmc,success,2025-03-01T14:05:09+08:00,2025-03-01T14:05:21+08:00,12.3,,,\r\n"},
       {"an unfinished board without UID or storage",
        {{1, "", "192.168.1.10", "", "", "unfinished", "2025-03-01T14:05:09-03:30", "", ""}},
-       "1,,192.168.1.10,,,unfinished,2025-03-01T14:05:09-03:30,,\r\n"},
+       "1,,192.168.1.10,,,unfinished,2025-03-01T14:05:09-03:30,,,,,\r\n"},
       {"a comma, a quote and line breaks stay one field each",
        {{3, "tty,USB0", "", "say \"hi\"", "e\r\nmmc", "failed", "", "", ""}},
-       "3,\"tty,USB0\",,\"say \"\"hi\"\"\",\"e\r\nmmc\",failed,,,\r\n"},
+       "3,\"tty,USB0\",,\"say \"\"hi\"\"\",\"e\r\nmmc\",failed,,,,,,\r\n"},
       {"Chinese text is written as UTF-8",
        {{4, "串口", "", "", "", "failed", "", "", ""}},
-       "4,\xE4\xB8\xB2\xE5\x8F\xA3,,,,failed,,,\r\n"},
+       "4,\xE4\xB8\xB2\xE5\x8F\xA3,,,,failed,,,,,,\r\n"},
+      {"the work order, the board's serial and a rework",
+       {{5, "COM1", "", "U5", "", "success", "", "", "", "WO-1", "SN-5", "1"}},
+       "5,COM1,,U5,,success,,,,WO-1,SN-5,1\r\n"},
       {"rows keep their order and numbers",
        {{4, "b", "", "", "", "success", "", "", ""}, {2, "a", "", "", "", "success", "", "", ""}},
-       "4,b,,,,success,,,\r\n2,a,,,,success,,,\r\n"},
+       "4,b,,,,success,,,,,,\r\n2,a,,,,success,,,,,,\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +80,7 @@ TEST(BurnReportRows, AbsentTextsAreEmptyAndUnknownKeysIgnored) {
       read_burn_report_rows(Json::parse(R"([{"board": 5, "port": "COM9", "result": "failed", "extra": 1}])"));
   ASSERT_TRUE(rows) << rows.error();
   ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ(burn_report_csv(*rows), kBom + kHeader + "5,COM9,,,,failed,,,\r\n");
+  EXPECT_EQ(burn_report_csv(*rows), kBom + kHeader + "5,COM9,,,,failed,,,,,,\r\n");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(WriteBurnReportCommand, WritesIntoTheLogFolderOfTheWorkingDirectory) {
   DriverStage stage;
   const Json rows = Json::parse(R"([
     {"board": 2, "port": "COM5", "board_ip": "", "uid": "0a1b", "storage": "emmc", "result": "success",
-     "started": "2025-03-01T14:05:09+08:00", "finished": "2025-03-01T14:05:21+08:00", "seconds": "12.3"},
+     "started": "2025-03-01T14:05:09+08:00", "finished": "2025-03-01T14:05:21+08:00", "seconds": "12.3",
+     "work_order": "WO-7", "board_serial": "SN-2", "rework": "1"},
     {"board": 4, "port": "COM9", "result": "unfinished", "started": "2025-03-01T14:05:09+08:00"}])");
   DriverOutput out =
       stage.run({{0,
@@ -39,9 +40,9 @@ TEST(WriteBurnReportCommand, WritesIntoTheLogFolderOfTheWorkingDirectory) {
                    request(2, "write_burn_report", {{"rows", Json::array()}}), request(3, "write_burn_report")}}});
   const std::string expected =
       "\xEF\xBB\xBF"
-      "board,port,board_ip,uid,storage,result,started,finished,seconds\r\n"
-      "2,COM5,,0a1b,emmc,success,2025-03-01T14:05:09+08:00,2025-03-01T14:05:21+08:00,12.3\r\n"
-      "4,COM9,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n";
+      "board,port,board_ip,uid,storage,result,started,finished,seconds,work_order,board_serial,rework\r\n"
+      "2,COM5,,0a1b,emmc,success,2025-03-01T14:05:09+08:00,2025-03-01T14:05:21+08:00,12.3,WO-7,SN-2,1\r\n"
+      "4,COM9,,,,unfinished,2025-03-01T14:05:09+08:00,,,,,\r\n";
   const std::regex name(R"(burn-\d{8}-\d{6}(-2)?\.csv)");
   std::vector<std::string> written;
   for (int id : {1, 2}) {

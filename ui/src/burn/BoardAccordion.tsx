@@ -1,6 +1,6 @@
 import { LoadingOutlined } from "@ant-design/icons";
 import { AutoComplete, Button, Col, Collapse, Form, Input, Row, Select, Tag } from "antd";
-import { useState } from "react";
+import { type ReactNode, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { SlotState } from "./handsFree";
 import { BAUDRATE_OPTIONS } from "./options";
@@ -29,6 +29,8 @@ export interface BoardAccordionProps {
   placeholders: NetPlaceholders;
   /** Each slot's hands-free state, while hands-free mode follows the boards. */
   slotStates?: readonly SlotState[] | null;
+  /** More fields of board `index`'s row (its serial). */
+  extra?: (index: number) => ReactNode;
 }
 
 const SLOT_COLOURS: Record<SlotState, string> = {
@@ -52,7 +54,7 @@ export function nextOpenPanels(current: readonly string[], requested: readonly s
 }
 
 export default function BoardAccordion(props: BoardAccordionProps) {
-  const { boards, linkType, scannedPorts, scanning, onScan, onChange, placeholders, slotStates } = props;
+  const { boards, linkType, scannedPorts, scanning, onScan, onChange, placeholders, slotStates, extra } = props;
   const { t } = useTranslation();
   const allOpen = boards.map((_, i) => panelKey(i));
   // Open keys belong to one board list; any other list (a change) shows all open.
@@ -145,6 +147,7 @@ export default function BoardAccordion(props: BoardAccordionProps) {
             ))}
           </>
         )}
+        {extra?.(i)}
       </div>
     ),
   }));

@@ -29,6 +29,16 @@ import { useAppConfig } from "./useAppConfig";
 import { useBurnModel, useSerialPorts } from "./useBurnModel";
 import { useHandsFree } from "./useHandsFree";
 import { useImageIdentity } from "./useImageIdentity";
+import BoardSerialField from "./BoardSerialField";
+import { askSerials } from "./scanSerials";
+import { setSlotSerial, stationWork, updateStationWork } from "./stationWork";
+import { useStationWork } from "./useStationWork";
+import { useStationYield } from "./useStationYield";
+import { serialStepFor, withWork, workOrderRequired } from "./workContext";
+import WorkOrderField from "./WorkOrderField";
+import YieldStrip from "./YieldStrip";
+import toast from "../shell/toast";
+import { problemText } from "../progress/SerialPrompt";
 import "./BurnPage.css";
 
 /**
@@ -70,6 +80,8 @@ export default function BurnPage() {
   // A retry of failed boards runs like a start: the button waits for it too.
   const retrying = useSyncExternalStore(watchRetrying, isRetrying);
   const [browsing, setBrowsing] = useState(false);
+  const work = useStationWork();
+  const stationYield = useStationYield(work.workOrder, work.shiftStarts, starting || retrying);
   // The folder the run's -i names.
   const imageIdentity = useImageIdentity(settings.imgFiles[0]?.path ?? "");
   const [placeholders] = useState<NetPlaceholders>(() => ({
@@ -138,9 +150,14 @@ export default function BurnPage() {
     if (startingRef.current || isRetrying()) return Promise.resolve();
     const settings = getSettings();
     // The run's context: who started it, and what the records say of it besides its arguments.
+    const work = stationWork();
+    const view = operatorView(stationModeSnapshot());
+    if (workOrderRequired(view) && work.workOrder === "") {
+      toast.error(t("line.workOrderRequired"), 4000);
+      return Promise.resolve();
+    }
     const run = {
-      ...newBurnContext(settings.batchNum),
-      ...runModeOf(operatorView(stationModeSnapshot())),
+      ...withWork({ ...newBurnContext(settings.batchNum), ...runModeOf(view) }, work),
       started_by: startedBy,
     };
     return startBurn(
@@ -153,6 +170,19 @@ export default function BurnPage() {
           startingRef.current = on;
           setStarting(on);
         },
+        beforeTool: serialStepFor(settings, work, {
+          ask: askSerials,
+          remember: (entries) => entries.forEach((e) => setSlotSerial(e.board, e.serial)),
+          refuse: (checks) => {
+            const refused = checks.boards.filter((b) => b.problem);
+            toast.error(
+              t("line.serials.refused", {
+                slots: refused.map((b) => `${b.board} (${b.problem ? problemText(t, b.problem, b) : ""})`).join(", "),
+              }),
+              6000,
+            );
+          },
+        }),
       },
       run,
     );
@@ -248,6 +278,9 @@ export default function BurnPage() {
         />
         <ImageIdentityLine identity={imageIdentity} />
       </Form.Item>
+      <Form.Item label={label("line.workOrder", "line.workOrderHelp")}>
+        <WorkOrderField value={work.workOrder} onChange={(workOrder) => updateStationWork({ workOrder })} />
+      </Form.Item>
       <Form.Item label={label("burn.batchNumber", "burn.batchNumberHelp")}>
         <div style={{ textAlign: "right" }}>
           <InputNumber
@@ -279,6 +312,16 @@ export default function BurnPage() {
           onScan={() => void scanPorts()}
           onChange={onBoardChange}
           placeholders={placeholders}
+          extra={(i) => (
+            // A locked station's ports stay as the recipe says; the serials are always the operator's.
+            <ConfigProvider componentDisabled={false}>
+              <BoardSerialField
+                slot={i + 1}
+                value={work.serials[i + 1] ?? ""}
+                onChange={(serial) => setSlotSerial(i + 1, serial)}
+              />
+            </ConfigProvider>
+          )}
         />
       </ConfigProvider>
     </>
@@ -319,6 +362,7 @@ export default function BurnPage() {
       <HandsFreeCountdown view={handsFree} />
       <div className="burn-bottom-bar">
         <GuardStatus />
+        <YieldStrip counts={stationYield} />
         <Space>
           {!locked && (
             <Button data-testid="reset-button" onClick={onReset}>

@@ -94,6 +94,8 @@ export interface StartBurnContext {
   title: string;
   setStarting(starting: boolean): void;
   readyTimeoutMs?: number;
+  /** Runs once the progress window is up, before the tool: the context to run, or null to cancel. */
+  beforeTool?: (context: RunContext) => Promise<RunContext | null>;
 }
 
 // The context of the last run started here: the one a retry retries.
@@ -113,10 +115,21 @@ export function contextForRows(given: RunContext, rows: readonly number[]): RunC
 /** The backend's refusal of a run whose records cannot be written: shown, not only logged. */
 const REFUSED = "The run was not started:";
 
-async function runTool(run: RunRecord, window: LogWindowRequest, context: RunContext): Promise<void> {
+async function runTool(
+  run: RunRecord,
+  window: LogWindowRequest,
+  given: RunContext,
+  beforeTool?: (context: RunContext) => Promise<RunContext | null>,
+): Promise<void> {
   // A locked station checks its recipe first, retries too: a refusal starts nothing.
   await passStartGuard();
   await openLogWindow(window);
+  // Asked in the progress window (the boards' serials); null: the run is cancelled.
+  const context = beforeTool ? await beforeTool(given) : given;
+  if (!context) {
+    logger.info("Run cancelled before the tool started");
+    return;
+  }
   await emitTo(LOG_WINDOW, Internal.events.runArgs, { args: run.args, run_id: context.run_id }).catch((e) =>
     logger.error("Failed to tell the progress window the arguments:", e),
   );
@@ -154,6 +167,7 @@ export async function startBurn(ctx: StartBurnContext, run: RunContext): Promise
         readyTimeoutMs: ctx.readyTimeoutMs,
       },
       contextForRows(run, full.rows),
+      ctx.beforeTool,
     );
   } catch (e) {
     logger.error("刷机失败:", e);

@@ -6,6 +6,7 @@ import type { RunContext } from "../burn/runContext";
 import type { ReportRow } from "../progress/report";
 import type { GuardProgress, GuardVerdict, PublishedRecipe, Recipe, RecipeDifference, RecipeEntry, RecipePolicy, RecipeSettings, RecipeSummary, StationMode, UnlockVerdict } from "../recipes/api";
 import type { BoardRecords, ImageIdentity, RecentRun, RecordedRun, RecordsSettings, RecordsStatus, RunToRecord } from "../records/api";
+import type { LineView, SerialChecks, SerialEntry, StationYield } from "../records/yield";
 
 /** A command that takes no arguments. */
 export type NoArguments = Record<string, never>;
@@ -14,6 +15,7 @@ export type NoArguments = Record<string, never>;
 export const Commands = {
   acknowledgeInterruptedRuns: "acknowledge_interrupted_runs",
   acknowledgeRecordsNotices: "acknowledge_records_notices",
+  checkBoardSerials: "check_board_serials",
   checkRecipeGuard: "check_recipe_guard",
   compareRecipes: "compare_recipes",
   deleteRecipe: "delete_recipe",
@@ -24,10 +26,12 @@ export const Commands = {
   getAppVersion: "get_app_version",
   getImageIdentity: "get_image_identity",
   getInterruptedRuns: "get_interrupted_runs",
+  getLineView: "get_line_view",
   getRecipe: "get_recipe",
   getRecordsSettings: "get_records_settings",
   getRecordsStatus: "get_records_status",
   getStationMode: "get_station_mode",
+  getStationYield: "get_station_yield",
   getStoragePartitions: "get_storage_partitions",
   importRecipe: "import_recipe",
   installDriver: "install_driver",
@@ -69,6 +73,10 @@ export interface CommandTypes {
     args: NoArguments;
     answer: RecordsStatus;
   };
+  check_board_serials: {
+    args: { boards: SerialEntry[] };
+    answer: SerialChecks;
+  };
   check_recipe_guard: {
     args: NoArguments;
     answer: GuardVerdict;
@@ -109,6 +117,10 @@ export interface CommandTypes {
     args: NoArguments;
     answer: InterruptedRun[];
   };
+  get_line_view: {
+    args: { shiftStarts: string[]; workOrder?: string | null; station?: string | null };
+    answer: LineView;
+  };
   get_recipe: {
     args: { name: string; version?: number };
     answer: Recipe;
@@ -124,6 +136,10 @@ export interface CommandTypes {
   get_station_mode: {
     args: NoArguments;
     answer: StationMode;
+  };
+  get_station_yield: {
+    args: { workOrder?: string | null; shiftStarts: string[] };
+    answer: StationYield;
   };
   get_storage_partitions: {
     args: { dirPath: string };

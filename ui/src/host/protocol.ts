@@ -49,6 +49,10 @@ export const Internal = {
     runArgs: "run-args",
     /** From the progress window to the main window: {boards}, the rows to run again. */
     retryFailedBoards: "retry-failed-boards",
+    /** From the main window to the progress window before a run: {slots}, whose serials to scan. */
+    askSerials: "ask-serials",
+    /** From the progress window to the main window: {boards} (SerialEntry[]), or {boards: null} when cancelled. */
+    serialsAnswered: "serials-answered",
   },
   /** Operations of the window host next to the backend's commands. */
   hostOps: {
@@ -75,4 +79,6 @@ export type PageEventPayloads = {
   [Internal.events.closeRequested]: unknown;
   [Internal.events.runArgs]: { args?: unknown; run_id?: unknown };
   [Internal.events.retryFailedBoards]: { boards?: unknown };
+  [Internal.events.askSerials]: { slots?: unknown };
+  [Internal.events.serialsAnswered]: { boards?: unknown };
 };

@@ -13,6 +13,7 @@ import {
   saveWatchdogSeconds,
 } from "../progress/watchdogSetting";
 import RecordsSettingsCard from "./RecordsSettingsCard";
+import StationWorkCard from "./StationWorkCard";
 
 const LEVEL_CHOICES = ["debug", "info"] as const;
 
@@ -98,6 +99,7 @@ export default function SettingsPage() {
           </Form.Item>
         </Card>
         <RecordsSettingsCard />
+        <StationWorkCard />
         <Card>
           <Typography.Title level={4} style={{ margin: 0 }} data-testid="settings-version">
             {`Quarn ${version}`}

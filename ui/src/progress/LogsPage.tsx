@@ -22,6 +22,13 @@ import { useRunRecord } from "./useRunRecord";
 import { useRecordsStatus } from "../records/useRecordsStatus";
 import { useSecondTicks } from "./useSecondTicks";
 import { durationText, readWatchdogSeconds } from "./watchdogSetting";
+import { stationWork } from "../burn/stationWork";
+import { useStationWork } from "../burn/useStationWork";
+import { useStationYield } from "../burn/useStationYield";
+import YieldStrip from "../burn/YieldStrip";
+import SerialPrompt from "./SerialPrompt";
+import { readPromptSlots } from "./serialRequest";
+import type { PromptSlot } from "./serialPrompt";
 import "./LogsPage.css";
 
 const SEARCH_SLICE_MS = 12;
@@ -79,6 +86,9 @@ export default function LogsPage() {
   }
   const feed = feedRef.current;
   const filterRef = useRef(new EntryFilter());
+  // The slots whose serials the main window asks for before the tool starts.
+  const [serialAsk, setSerialAsk] = useState<{ slots: PromptSlot[]; id: number } | null>(null);
+  const work = useStationWork();
 
   useEffect(() => {
     let live = true;
@@ -99,6 +109,12 @@ export default function LogsPage() {
             } else {
               feed.initBoards(parseBatchNumber(payload?.batchNum));
             }
+          }),
+        );
+        keep(
+          await listen(Internal.events.askSerials, (payload) => {
+            const slots = readPromptSlots(payload?.slots);
+            if (slots) setSerialAsk({ slots, id: Date.now() });
           }),
         );
         keep(
@@ -200,7 +216,26 @@ export default function LogsPage() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [boards, runOn, tick, watchdogMs, watchdogWords, t, flashedBefore]);
   const silent = toolSilent(run, tick, watchdogMs);
-  const report = useRunEnd(feed, () => runArgs.current, t, runRecord.record);
+  // The slots whose rework the operator confirmed in the last serial prompt.
+  const reworked = useRef<ReadonlySet<number>>(new Set());
+  const report = useRunEnd(feed, () => runArgs.current, t, runRecord.record, () => ({
+    workOrder: stationWork().workOrder,
+    serials: stationWork().serials,
+    reworked: reworked.current,
+  }));
+  const stationYield = useStationYield(work.workOrder, work.shiftStarts, run.summary ?? null);
+  const answerSerials = (boards: { board: number; serial: string; rework: boolean }[] | null) => {
+    setSerialAsk(null);
+    if (boards) reworked.current = new Set(boards.filter((b) => b.rework).map((b) => b.board));
+    if (!boards) {
+      // Cancelled before the tool started: nothing runs.
+      feed.runState = { ...feed.runState, on: false };
+      rerender();
+    }
+    emitTo(Contract.windows.main, Internal.events.serialsAnswered, { boards }).catch((e) =>
+      logger.error("Failed to answer the serials:", e),
+    );
+  };
 
   // Rows to retry once the run has ended; hidden again from the click until the retry starts.
   const retryRows = rowsToRetry(run, boards);
@@ -272,13 +307,26 @@ export default function LogsPage() {
 
   return (
     <div className="logs-page">
+      {work.workOrder && (
+        <div className="logs-work-order" data-testid="logs-work-order">
+          {t("line.workOrder")}: {work.workOrder}
+        </div>
+      )}
+      {serialAsk && (
+        <SerialPrompt key={serialAsk.id} slots={serialAsk.slots} workOrder={work.workOrder} onDone={answerSerials} />
+      )}
       <div className="logs-boards">{boardRows}</div>
       {silent && <ToolSilentBar duration={watchdogWords} onStop={() => void stopTool()} />}
       {run.summary && (
         <RunSummaryBar
           summary={run.summary}
           report={report}
-          records={<RunRecordsLine status={recordsStatus} error={runRecord.error} />}
+          records={
+            <>
+              <RunRecordsLine status={recordsStatus} error={runRecord.error} />
+              <YieldStrip counts={stationYield} />
+            </>
+          }
         />
       )}
       {controls}

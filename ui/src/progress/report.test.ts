@@ -54,6 +54,16 @@ describe("reportRows", () => {
         started: iso(10_000), finished: "", seconds: "" },
     ]);
   });
+
+  it("carries the work order, each slot's serial by its row and the reworks", () => {
+    const work = { workOrder: "WO-7", serials: { 2: "SN-2", 4: "SN-4" }, reworked: new Set([4]) };
+    const rows = reportRows(boards, ["-l", "usb", "--batch_num", "3"], origin, work);
+    expect(rows.map((r) => [r.board, r.work_order, r.board_serial, r.rework])).toEqual([
+      [2, "WO-7", "SN-2", "0"],
+      [3, "WO-7", "", "0"],
+      [4, "WO-7", "SN-4", "1"],
+    ]);
+  });
 });
 
 describe("saved log", () => {

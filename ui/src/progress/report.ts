@@ -16,6 +16,17 @@ export interface ReportRow {
   started: string;
   finished: string;
   seconds: string;
+  work_order?: string;
+  board_serial?: string;
+  rework?: string;
+}
+
+/** What the station worked on in the run: its work order and each slot's serial. */
+export interface RunWork {
+  workOrder: string;
+  serials: Record<number, string>;
+  /** Slots whose rework the operator confirmed. */
+  reworked: ReadonlySet<number>;
 }
 
 function perBoard(args: readonly string[], flag: string): string[] {
@@ -28,7 +39,12 @@ function perBoard(args: readonly string[], flag: string): string[] {
  * `args` is the run's argument list; `timeOrigin` turns clock readings into epoch
  * milliseconds (performance.timeOrigin in the window).
  */
-export function reportRows(boards: BoardProgress[], args: readonly string[], timeOrigin: number): ReportRow[] {
+export function reportRows(
+  boards: BoardProgress[],
+  args: readonly string[],
+  timeOrigin: number,
+  work?: RunWork,
+): ReportRow[] {
   const ports = perBoard(args, "--serial");
   const addresses = perBoard(args, "--board_ip");
   const time = (at: number | undefined) => (at === undefined ? "" : localIsoTime(timeOrigin + at));
@@ -48,6 +64,13 @@ export function reportRows(boards: BoardProgress[], args: readonly string[], tim
       finished: finished ? time(b.finishedAt) : "",
       seconds:
         finished && b.startedAt !== undefined ? ((b.finishedAt! - b.startedAt) / 1000).toFixed(1) : "",
+      ...(work
+        ? {
+            work_order: work.workOrder,
+            board_serial: work.serials[b.id] ?? "",
+            rework: work.reworked.has(b.id) ? "1" : "0",
+          }
+        : {}),
     });
   }
   return rows;

@@ -7,7 +7,7 @@ import { invoke, showNotification } from "../host";
 import { Commands } from "../host/commands";
 import logger from "../shell/logger";
 import type { LogFeed } from "./feed";
-import { reportRows } from "./report";
+import { reportRows, type RunWork } from "./report";
 import type { EndedRun } from "./runRecord";
 import type { ReportOutcome } from "./RunSummaryBar";
 import { summaryText } from "./summaryText";
@@ -23,6 +23,7 @@ export function useRunEnd(
   runArgs: () => readonly string[],
   t: TFunction,
   afterReport?: (run: EndedRun) => void,
+  runWork?: () => RunWork,
 ): ReportOutcome | null {
   const handled = useRef(0);
   const [report, setReport] = useState<{ run: number; outcome: ReportOutcome } | null>(null);
@@ -47,7 +48,7 @@ export function useRunEnd(
       exitCode: run.summary.exitCode,
       retry: run.retried !== undefined,
     };
-    const rows = reportRows(feed.boards, args, performance.timeOrigin);
+    const rows = reportRows(feed.boards, args, performance.timeOrigin, runWork?.());
     invoke(Commands.writeBurnReport, { rows })
       .then((path) => {
         logger.info("Burn report:", path);

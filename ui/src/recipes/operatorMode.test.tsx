@@ -31,8 +31,8 @@ afterEach(() => vi.restoreAllMocks());
 
 describe("the shell by mode", () => {
   it.each([
-    ["engineer", ENGINEER_MODE, ["Burn", "History", "Recipes", "Settings", "Drivers"]],
-    ["operator", operatorMode(), ["Burn", "History"]],
+    ["engineer", ENGINEER_MODE, ["Burn", "History", "Line", "Recipes", "Settings", "Drivers"]],
+    ["operator", operatorMode(), ["Burn", "History", "Line"]],
   ])("%s mode on Windows shows %j", async (_, state, items) => {
     resetStationMode();
     fakeHost.platform = "Windows";
@@ -49,7 +49,7 @@ describe("the shell by mode", () => {
     await userEvent.click(screen.getByText("Settings"));
     await settle();
     act(() => setStationMode(operatorMode()));
-    await waitFor(() => expect(navTexts()).toEqual(["Burn", "History"]));
+    await waitFor(() => expect(navTexts()).toEqual(["Burn", "History", "Line"]));
     await settle();
     expect(screen.getByText("burn-page")).toBeInTheDocument();
   });

@@ -11,6 +11,7 @@ vi.mock("../burn/BurnPage", () => ({ default: () => <div>burn-page</div> }));
 vi.mock("../pages/SettingsPage", () => ({ default: () => <div>settings-page</div> }));
 vi.mock("../pages/DriversPage", () => ({ default: () => <div>drivers-page</div> }));
 vi.mock("../pages/HistoryPage", () => ({ default: () => <div>history-page</div> }));
+vi.mock("../pages/LinePage", () => ({ default: () => <div>line-page</div> }));
 vi.mock("../recipes/RecipesPage", () => ({ default: () => <div>recipes-page</div> }));
 
 function answer(version: () => Promise<string>, platform = "Linux") {
@@ -33,10 +34,10 @@ describe("MainLayout", () => {
   afterEach(() => infos.mockRestore());
 
   it.each([
-    ["Windows", ["烧  录", "历  史", "配  方", "设  置", "驱  动"]],
-    ["Win32", ["烧  录", "历  史", "配  方", "设  置", "驱  动"]],
-    ["Linux", ["烧  录", "历  史", "配  方", "设  置"]],
-    ["windows", ["烧  录", "历  史", "配  方", "设  置"]],
+    ["Windows", ["烧  录", "历  史", "产  线", "配  方", "设  置", "驱  动"]],
+    ["Win32", ["烧  录", "历  史", "产  线", "配  方", "设  置", "驱  动"]],
+    ["Linux", ["烧  录", "历  史", "产  线", "配  方", "设  置"]],
+    ["windows", ["烧  录", "历  史", "产  线", "配  方", "设  置"]],
   ])("on %s shows %j", async (platform, items) => {
     answer(async () => "1.2.0", platform);
     render(<MainLayout />);
@@ -51,7 +52,7 @@ describe("MainLayout", () => {
     await waitFor(() => expect(screen.getByTestId("app-version").textContent).toBe(" v1.2.0"));
     expect(infos).toHaveBeenCalledWith("Version:", "1.2.0");
     expect(screen.getByText("burn-page")).toBeInTheDocument();
-    await waitFor(() => expect(navTexts()).toHaveLength(5));
+    await waitFor(() => expect(navTexts()).toHaveLength(6));
     const nav = document.querySelector(".main-nav") as HTMLElement;
     const item = (text: string) =>
       within(nav)
@@ -60,9 +61,11 @@ describe("MainLayout", () => {
     await userEvent.click(item("历  史"));
     expect(await screen.findByText("history-page")).toBeInTheDocument();
     expect(screen.queryByText("burn-page")).toBeNull();
+    await userEvent.click(item("产  线"));
+    expect(await screen.findByText("line-page")).toBeInTheDocument();
     await userEvent.click(item("设  置"));
     expect(await screen.findByText("settings-page")).toBeInTheDocument();
-    expect(screen.queryByText("history-page")).toBeNull();
+    expect(screen.queryByText("line-page")).toBeNull();
     await userEvent.click(item("驱  动"));
     expect(await screen.findByText("drivers-page")).toBeInTheDocument();
     expect(screen.queryByText("settings-page")).toBeNull();
@@ -101,13 +104,13 @@ describe("MainLayout", () => {
   it("follows a language switch in the navigation", async () => {
     answer(async () => "1.2.0", "Linux");
     render(<MainLayout />);
-    await waitFor(() => expect(navTexts()).toEqual(["烧  录", "历  史", "配  方", "设  置"]));
+    await waitFor(() => expect(navTexts()).toEqual(["烧  录", "历  史", "产  线", "配  方", "设  置"]));
     // Let the language switcher's own load settle first.
     await waitFor(() => expect(fakeHost.calls).toContain(`invoke ${Commands.loadLanguage}`));
     await act(async () => {
       await Promise.resolve();
     });
     await act(() => i18n.changeLanguage("en"));
-    await waitFor(() => expect(navTexts()).toEqual(["Burn", "History", "Recipes", "Settings"]));
+    await waitFor(() => expect(navTexts()).toEqual(["Burn", "History", "Line", "Recipes", "Settings"]));
   });
 });

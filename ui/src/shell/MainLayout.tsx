@@ -18,9 +18,10 @@ import "./MainLayout.css";
 const SettingsPage = lazy(() => import("../pages/SettingsPage"));
 const DriversPage = lazy(() => import("../pages/DriversPage"));
 const HistoryPage = lazy(() => import("../pages/HistoryPage"));
+const LinePage = lazy(() => import("../pages/LinePage"));
 const RecipesPage = lazy(() => import("../recipes/RecipesPage"));
 
-export type NavKey = "burn" | "history" | "recipes" | "settings" | "drivers";
+export type NavKey = "burn" | "history" | "line" | "recipes" | "settings" | "drivers";
 
 export default function MainLayout() {
   useRetryRequests();
@@ -31,7 +32,8 @@ export default function MainLayout() {
   const [onWindows, setOnWindows] = useState(false);
   // A locked station (kept by the backend) shows no recipes, settings or drivers page.
   const shown = pagesShown(operatorView(useStationMode()), onWindows);
-  const page: NavKey = selected === "burn" || selected === "history" || shown[selected] ? selected : "burn";
+  const page: NavKey =
+    selected === "burn" || selected === "history" || selected === "line" || shown[selected] ? selected : "burn";
 
   // The document's own frame (index.html) gives way to this one in the same frame.
   useLayoutEffect(() => document.getElementById("start-frame")?.remove(), []);
@@ -67,6 +69,7 @@ export default function MainLayout() {
   const items = [
     { key: "burn", label: t("navigation.burn") },
     { key: "history", label: t("navigation.history") },
+    { key: "line", label: t("line.nav") },
     ...(shown.recipes ? [{ key: "recipes", label: t("recipes.navigation") }] : []),
     ...(shown.settings ? [{ key: "settings", label: t("navigation.settings") }] : []),
     ...(shown.drivers ? [{ key: "drivers", label: t("navigation.drivers") }] : []),
@@ -97,6 +100,7 @@ export default function MainLayout() {
         {page === "burn" && <BurnPage />}
         <Suspense fallback={null}>
           {page === "history" && <HistoryPage />}
+          {page === "line" && <LinePage />}
           {page === "recipes" && <RecipesPage />}
           {page === "settings" && <SettingsPage />}
           {page === "drivers" && <DriversPage />}
