@@ -238,7 +238,7 @@ export interface CommandTypes {
     answer: null;
   };
   write_burn_report: {
-    args: { rows: ReportRow[] };
+    args: { rows: ReportRow[]; run_id?: string | null };
     answer: string;
   };
 }

@@ -200,7 +200,7 @@ export default function LogsPage() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [boards, runOn, tick, watchdogMs, watchdogWords, t, flashedBefore]);
   const silent = toolSilent(run, tick, watchdogMs);
-  const report = useRunEnd(feed, () => runArgs.current, t, runRecord.record);
+  const report = useRunEnd(feed, () => runArgs.current, t, runRecord.record, () => runId.current);
 
   // Rows to retry once the run has ended; hidden again from the click until the retry starts.
   const retryRows = rowsToRetry(run, boards);
