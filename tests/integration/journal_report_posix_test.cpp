@@ -26,6 +26,11 @@ const Json kPageRows = Json::parse(R"([
    "started": "2025-03-01T14:05:09+08:00", "finished": "2025-03-01T14:05:12+08:00", "seconds": "3.0"},
   {"board": 5, "port": "COM5", "result": "unfinished", "started": "2025-03-01T14:05:09+08:00"}])");
 
+// The tool's UID "A\xff" "B" as the records keep it: the byte that is not UTF-8 replaced.
+const std::string kRecordedUid =
+    "A\xEF\xBF\xBD"
+    "B";
+
 const std::string kHeader =
     "\xEF\xBB\xBF"
     "board,port,board_ip,uid,storage,result,started,finished,seconds\r\n";
@@ -37,19 +42,15 @@ TEST(WriteBurnReportCommand, TakesResultsUidsAndStorageFromTheRecordsOfTheNamedR
     std::string rows;
   };
   const std::vector<Case> cases = {
-      {"the run's id: the records' results",
-       Json{{"rows", kPageRows}, {"run_id", "run-7"}},
-       "2,COM3,,A\xEF\xBF\xBD"
-       "B,8 GB,success,2025-03-01T14:05:09+08:00,,\r\n"
-       "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0\r\n"
-       "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"},
-      {"no id (an older page): the page's rows",
-       Json{{"rows", kPageRows}},
+      {"the run's id: the records' results", Json{{"rows", kPageRows}, {"run_id", "run-7"}},
+       "2,COM3,," + kRecordedUid + ",8 GB,success,2025-03-01T14:05:09+08:00,,\r\n" +
+           "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0\r\n"
+           "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"},
+      {"no id (an older page): the page's rows", Json{{"rows", kPageRows}},
        "2,COM3,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"
        "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0\r\n"
        "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"},
-      {"an id the station has no records of: the page's rows",
-       Json{{"rows", kPageRows}, {"run_id", "run-unknown"}},
+      {"an id the station has no records of: the page's rows", Json{{"rows", kPageRows}, {"run_id", "run-unknown"}},
        "2,COM3,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"
        "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0\r\n"
        "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"},
@@ -64,14 +65,9 @@ TEST(WriteBurnReportCommand, TakesResultsUidsAndStorageFromTheRecordsOfTheNamedR
                                               "SUCCESS") +
                                   "'\necho '" + result_line(2, "C-4", "FAILED") + "'\nexit 1");
     const Json run{{"run_id", "run-7"}, {"boards", {{{"board", 2}}, {{"board", 4}}, {{"board", 5}}}}};
-    DriverOutput out = stage.run_with(
-        {{{0, {request(1, "run_quarn", {{"args", kArgs}, {"run", run}})}},
-          {0, {request(2, "write_burn_report", c.report_args)}, 1},
-          {0,
-           {request(3, "find_board_records", {{"uid",
-                                               "A\xEF\xBF\xBD"
-                                               "B"}})},
-           2}}});
+    DriverOutput out = stage.run_with({{{0, {request(1, "run_quarn", {{"args", kArgs}, {"run", run}})}},
+                                        {0, {request(2, "write_burn_report", c.report_args)}, 1},
+                                        {0, {request(3, "find_board_records", {{"uid", kRecordedUid}})}, 2}}});
     ASSERT_TRUE(out.answer(1).contains("ok")) << out.answer(1) << out.errors;
     const Json answer = out.answer(2);
     ASSERT_TRUE(answer.contains("ok")) << answer;
