@@ -48,9 +48,12 @@ void register_all_commands(Dispatcher& dispatcher, ApplicationServices& services
   // batch, the interface language and, for a retry, the rows to run again.
   dispatcher.declare_event(
       event<Shape<"{ batchNum?: unknown; locale?: unknown; retry?: unknown }">>(events::kRefreshStatus));
-  register_flashing_commands(dispatcher, services.tool_runner, [&services](const std::vector<std::string>& tool_args, Json& run) {
-    return services.recipes.check_run(tool_args, run);
-  });
+  register_flashing_commands(
+      dispatcher, services.tool_runner,
+      [&services](const std::vector<std::string>& tool_args, Json& run) {
+        return services.recipes.check_run(tool_args, run);
+      },
+      [&services](const std::string& run_id) { return recorded_boards(services.records, run_id); });
   register_config_commands(dispatcher);
   register_image_commands(dispatcher);
   register_device_commands(dispatcher, services.devices);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flashing/burn_report.h"
 #include "flashing/run_journal.h"
 #include "records/records_service.h"
 
@@ -17,5 +18,9 @@ class RecordsRunJournal final : public RunJournal {
  private:
   records::RecordsService& records_;
 };
+
+// The boards of the run `run_id` as the station store holds them, for its report (none,
+// with a warning in the log, when the store cannot be read).
+std::vector<RecordedBoard> recorded_boards(records::RecordsService& records, const std::string& run_id);
 
 }  // namespace quarn

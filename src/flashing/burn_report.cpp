@@ -108,9 +108,23 @@ CommandResult write_burn_report_into(const fs::path& folder, const std::vector<B
   return CommandResult::success(path_text(file));
 }
 
-CommandResult write_burn_report(const Json& rows) {
-  const auto read = read_burn_report_rows(rows);
+void take_recorded_results(std::vector<BurnReportRow>& rows, const std::vector<RecordedBoard>& recorded) {
+  for (BurnReportRow& row : rows) {
+    for (const RecordedBoard& record : recorded) {
+      if (record.board != row.board) continue;
+      row.result = record.result;
+      row.uid = record.uid;
+      row.storage = record.storage;
+      break;
+    }
+  }
+}
+
+CommandResult write_burn_report(const Json& rows, const std::optional<std::string>& run_id,
+                                const RunRecordsReader& records) {
+  auto read = read_burn_report_rows(rows);
   if (!read) return fail(read.error());
+  if (run_id && !run_id->empty() && records) take_recorded_results(*read, records(*run_id));
   const Result<fs::path> folder = log_directory();
   if (!folder) return fail("get log directory failed: " + folder.error());
   return write_burn_report_into(*folder, *read, platform::local_time(std::time(nullptr)));

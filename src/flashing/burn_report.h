@@ -2,6 +2,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,27 @@ std::filesystem::path free_report_path(const std::filesystem::path& folder, cons
 CommandResult write_burn_report_into(const std::filesystem::path& folder, const std::vector<BurnReportRow>& rows,
                                      const std::tm& local);
 
-// `write_burn_report` {rows}: the report of a run, written into the log directory (the
-// folder that `open_log_directory` opens) and named after the local time of the call.
-CommandResult write_burn_report(const Json& rows);
+// One board of a run as the run's records hold it: `board` as in BurnReportRow.
+struct RecordedBoard {
+  long long board = 0;
+  std::string result;
+  std::string uid;
+  std::string storage;
+};
+
+// The records of the run `run_id`, one per board (none when the run is not recorded or its
+// records cannot be read).
+using RunRecordsReader = std::function<std::vector<RecordedBoard>(const std::string& run_id)>;
+
+// Each row of a board that has a record takes the record's result, UID and storage, so the
+// report says what the records say even where the page could not read a result line.
+void take_recorded_results(std::vector<BurnReportRow>& rows, const std::vector<RecordedBoard>& recorded);
+
+// `write_burn_report` {rows, run_id?}: the report of a run, written into the log directory
+// (the folder that `open_log_directory` opens) and named after the local time of the call.
+// With `run_id`, results, UIDs and storage come from the run's records read by `records`
+// (the page's rows for the boards it has none of).
+CommandResult write_burn_report(const Json& rows, const std::optional<std::string>& run_id = std::nullopt,
+                                const RunRecordsReader& records = {});
 
 }  // namespace quarn

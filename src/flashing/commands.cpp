@@ -11,7 +11,8 @@
 
 namespace quarn {
 
-void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunGate gate) {
+void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunGate gate,
+                                RunRecordsReader run_records) {
   dispatcher.declare_event(event<std::string>(events::kBurnLogs));
 
   dispatcher.add(async_task<std::string>(
@@ -28,9 +29,11 @@ void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunG
       "save_text_file", args(text("path"), text("text")),
       [](const std::string& path, const std::string& text) { return save_text_file(path, text); }));
   // The report's path.
-  dispatcher.add(task<std::string>("write_burn_report",
-                                   args(json<ListOf<Shape<"ReportRow", "progress/report">>>("rows")),
-                                   [](const Json& rows) { return write_burn_report(rows); }));
+  dispatcher.add(task<std::string>(
+      "write_burn_report", args(json<ListOf<Shape<"ReportRow", "progress/report">>>("rows"), optional_text("run_id")),
+      [run_records = std::move(run_records)](const Json& rows, const std::optional<std::string>& run_id) {
+        return write_burn_report(rows, run_id, run_records);
+      }));
 }
 
 }  // namespace quarn

@@ -6,6 +6,7 @@
 
 #include "bridge/json.h"
 #include "bridge/result.h"
+#include "flashing/burn_report.h"
 
 namespace quarn {
 
@@ -16,7 +17,9 @@ class ToolRunner;
 // may complete with what only the backend knows); a failure refuses the run.
 using RunGate = std::function<Status(const std::vector<std::string>& tool_args, Json& run)>;
 
-// The flashing commands; `run_quarn` starts the tool through `runner` once `gate` allows it.
-void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunGate gate = {});
+// The flashing commands; `run_quarn` starts the tool through `runner` once `gate` allows it,
+// `write_burn_report` reads the results of a run it is given the id of from `run_records`.
+void register_flashing_commands(Dispatcher& dispatcher, ToolRunner& runner, RunGate gate = {},
+                                RunRecordsReader run_records = {});
 
 }  // namespace quarn

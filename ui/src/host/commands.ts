@@ -254,7 +254,7 @@ export interface CommandTypes {
     answer: null;
   };
   write_burn_report: {
-    args: { rows: ReportRow[] };
+    args: { rows: ReportRow[]; run_id?: string | null };
     answer: string;
   };
 }

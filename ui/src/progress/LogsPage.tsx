@@ -218,11 +218,18 @@ export default function LogsPage() {
   const silent = toolSilent(run, tick, watchdogMs);
   // The slots whose rework the operator confirmed in the last serial prompt.
   const reworked = useRef<ReadonlySet<number>>(new Set());
-  const report = useRunEnd(feed, () => runArgs.current, t, runRecord.record, () => ({
-    workOrder: stationWork().workOrder,
-    serials: stationWork().serials,
-    reworked: reworked.current,
-  }));
+  const report = useRunEnd(
+    feed,
+    () => runArgs.current,
+    t,
+    runRecord.record,
+    () => ({
+      workOrder: stationWork().workOrder,
+      serials: stationWork().serials,
+      reworked: reworked.current,
+    }),
+    () => runId.current,
+  );
   const stationYield = useStationYield(work.workOrder, work.shiftStarts, run.summary ?? null);
   const answerSerials = (boards: { board: number; serial: string; rework: boolean }[] | null) => {
     setSerialAsk(null);

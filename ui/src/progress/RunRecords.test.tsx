@@ -104,6 +104,28 @@ describe("the progress window records its runs", () => {
     expect(text("run-records-status")).toBe("Central records: up to date");
   });
 
+  it("the report names the run's id when the window was told it, and none for a run without one", async () => {
+    recordsBackend();
+    window.history.pushState({}, "", "/log-window?batch_num=1&locale=en");
+    render(<LogsPage />);
+    await pass();
+    await pass();
+    act(() => fakeHost.fire("run-args", { args: ARGS.slice(0, 6), run_id: "run-started-7" }));
+    await pass();
+    // The page cannot read this result line: the backend's records can.
+    await lines("Board-1 [UID: \uFFFD] Status: SUCC\uFFFDSS\n", EXIT(0));
+    await pass(100);
+    act(() => fakeHost.fire("refresh-status", { batchNum: "1", locale: "en" }));
+    act(() => fakeHost.fire("run-args", { args: ARGS.slice(0, 6) }));
+    await pass(100);
+    await lines(RESULT(1, "SUCCESS"), EXIT(0));
+    await pass(100);
+
+    const reports = fakeHost.invokedWith(Commands.writeBurnReport);
+    expect(reports.map((r) => r.run_id)).toEqual(["run-started-7", undefined]);
+    expect(reports.map((r) => "run_id" in r)).toEqual([true, false]);
+  });
+
   it("a retry names the recorded run it retries and restarts only its rows' marks", async () => {
     recordsBackend({
       1: { station: "here", finished_at: "2026-01-02T08:00:00+08:00", source: "station" },

@@ -15,8 +15,10 @@ import { summaryText } from "./summaryText";
 /**
  * Runs after every render and acts once per ended run. `runArgs` answers the arguments of
  * the run on show (for the ports and addresses of the report). `afterReport` gets the
- * ended run once its report is written or has failed. Answers the report's outcome for
- * the run on show, null while there is none.
+ * ended run once its report is written or has failed. `runId` answers the id the run on show
+ * was started with, if the window was told one: the backend then takes each board's result,
+ * UID and storage from the run's records. Answers the report's outcome for the run on show,
+ * null while there is none.
  */
 export function useRunEnd(
   feed: LogFeed,
@@ -24,6 +26,7 @@ export function useRunEnd(
   t: TFunction,
   afterReport?: (run: EndedRun) => void,
   runWork?: () => RunWork,
+  runId: () => string | null = () => null,
 ): ReportOutcome | null {
   const handled = useRef(0);
   const [report, setReport] = useState<{ run: number; outcome: ReportOutcome } | null>(null);
@@ -49,7 +52,8 @@ export function useRunEnd(
       retry: run.retried !== undefined,
     };
     const rows = reportRows(feed.boards, args, performance.timeOrigin, runWork?.());
-    invoke(Commands.writeBurnReport, { rows })
+    const id = runId();
+    invoke(Commands.writeBurnReport, id === null ? { rows } : { rows, run_id: id })
       .then((path) => {
         logger.info("Burn report:", path);
         return { path } as ReportOutcome;
