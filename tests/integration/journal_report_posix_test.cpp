@@ -33,7 +33,7 @@ const std::string kRecordedUid =
 
 const std::string kHeader =
     "\xEF\xBB\xBF"
-    "board,port,board_ip,uid,storage,result,started,finished,seconds\r\n";
+    "board,port,board_ip,uid,storage,result,started,finished,seconds,work_order,board_serial,rework\r\n";
 
 TEST(WriteBurnReportCommand, TakesResultsUidsAndStorageFromTheRecordsOfTheNamedRun) {
   struct Case {
@@ -43,17 +43,17 @@ TEST(WriteBurnReportCommand, TakesResultsUidsAndStorageFromTheRecordsOfTheNamedR
   };
   const std::vector<Case> cases = {
       {"the run's id: the records' results", Json{{"rows", kPageRows}, {"run_id", "run-7"}},
-       "2,COM3,," + kRecordedUid + ",8 GB,success,2025-03-01T14:05:09+08:00,,\r\n" +
-           "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0\r\n"
-           "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"},
+       "2,COM3,," + kRecordedUid + ",8 GB,success,2025-03-01T14:05:09+08:00,,,,,\r\n" +
+           "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0,,,\r\n"
+           "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,,,,\r\n"},
       {"no id (an older page): the page's rows", Json{{"rows", kPageRows}},
-       "2,COM3,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"
-       "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0\r\n"
-       "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"},
+       "2,COM3,,,,unfinished,2025-03-01T14:05:09+08:00,,,,,\r\n"
+       "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0,,,\r\n"
+       "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,,,,\r\n"},
       {"an id the station has no records of: the page's rows", Json{{"rows", kPageRows}, {"run_id", "run-unknown"}},
-       "2,COM3,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"
-       "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0\r\n"
-       "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,\r\n"},
+       "2,COM3,,,,unfinished,2025-03-01T14:05:09+08:00,,,,,\r\n"
+       "4,COM4,,C-4,8 GB,failed,2025-03-01T14:05:09+08:00,2025-03-01T14:05:12+08:00,3.0,,,\r\n"
+       "5,COM5,,,,unfinished,2025-03-01T14:05:09+08:00,,,,,\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
