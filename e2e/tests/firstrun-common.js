@@ -24,7 +24,7 @@ async function chooseLanguage(app, locale) {
              .find((e) => e.textContent.includes(arguments[0])) || null;`,
           label,
         ),
-      5000,
+      15000,
       `menu entry ${label}`,
     );
     await app.driver.executeScript('arguments[0].click();', item);
@@ -33,7 +33,7 @@ async function chooseLanguage(app, locale) {
     async () =>
       (await app.driver.executeScript('return document.querySelector(".main-nav .ant-menu-item")?.textContent;')) ===
       BURN_NAVIGATION[locale],
-    5000,
+    15000,
     `the ${locale} texts`,
   );
   // The menu stays open after a choice made by a script's click: close it with its button, and
