@@ -36,7 +36,7 @@ std::string image_path_of(const Json& settings) {
   return first["path"];
 }
 
-std::string text_of(const Json& settings, const char* member) {
+std::string setting_text(const Json& settings, const char* member) {
   if (!settings.is_object() || !settings.contains(member) || !settings[member].is_string()) return "";
   return settings[member];
 }
@@ -399,9 +399,9 @@ Status RecipeService::check_run(const std::vector<std::string>& tool_args, Json&
   const Json& settings = (*recipe)["settings"];
   // The flags an operator cannot change: each must say what the recipe says.
   const std::pair<const char*, std::string> fixed[] = {
-      {"-p", text_of(settings, "productType")},     {"-l", text_of(settings, "linkType")},
-      {"-d", text_of(settings, "dlMode")},          {"--storage_type", text_of(settings, "storageType")},
-      {"--security_type", text_of(settings, "firmwareType")}, {"-i", image_path_of(settings)},
+      {"-p", setting_text(settings, "productType")},     {"-l", setting_text(settings, "linkType")},
+      {"-d", setting_text(settings, "dlMode")},          {"--storage_type", setting_text(settings, "storageType")},
+      {"--security_type", setting_text(settings, "firmwareType")}, {"-i", image_path_of(settings)},
   };
   for (const auto& [flag, expected] : fixed) {
     const std::optional<std::string> given = flag_value_in(tool_args, flag);

@@ -15,7 +15,7 @@ namespace quarn::records {
 namespace fs = std::filesystem;
 namespace {
 
-std::optional<std::string> environment(const char* name) {
+std::optional<std::string> lock_environment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || value[0] == '\0') return std::nullopt;
   return std::string(value);
@@ -25,13 +25,13 @@ std::optional<std::string> environment(const char* name) {
 
 SystemLock system_lock_from_environment() {
   SystemLock system;
-  if (auto file = environment("QUARN_OPERATOR_RECIPE")) {
+  if (auto file = lock_environment("QUARN_OPERATOR_RECIPE")) {
     system.recipe_file = path_from_text(*file);
   } else if (auto executable = platform::executable_path()) {
     const fs::path beside = executable->parent_path() / "operator-recipe.json";
     if (path_exists(beside)) system.recipe_file = beside;
   }
-  if (auto key = environment("QUARN_LINE_PUBLIC_KEY")) system.line_public_key = *key;
+  if (auto key = lock_environment("QUARN_LINE_PUBLIC_KEY")) system.line_public_key = *key;
   return system;
 }
 
