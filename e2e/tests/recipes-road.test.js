@@ -163,6 +163,8 @@ test('after a restart the station is still locked; the right password opens it',
   app = await startApp({ env: ENV, profile });
   await ui.burnPageReady(app);
   await waitFor(exists.bind(null, '[data-testid="operator-banner"]'), 15000, 'the operator banner after a restart');
+  // The navigation is drawn once the station's mode has been read.
+  await waitFor(async () => (await navKeys()).length > 0, 10000, 'the navigation after a restart');
   assert.deepEqual(await navKeys(), ['burn', 'history', 'line']);
   assert.equal(await productDisabled(), true);
 
