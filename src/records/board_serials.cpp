@@ -5,7 +5,6 @@
 #include <map>
 
 #include "records/central_database.h"
-#include "records/record_time.h"
 #include "text/utf8.h"
 
 namespace quarn::records {
@@ -53,19 +52,7 @@ Result<std::optional<EarlierSuccess>> last_serial_success(StationStore& store, c
 }
 
 Result<std::optional<EarlierSuccess>> last_serial_success(CentralDatabase& central, const std::string& serial) {
-  auto rows = central.connection().query(
-      "SELECT station, to_char(finished_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM burn_records "
-      "WHERE board_serial = ? AND result = 'success' ORDER BY recorded_at DESC, id DESC LIMIT 1",
-      {serial});
-  if (!rows) return fail(rows.error());
-  if (rows->empty()) return std::optional<EarlierSuccess>();
-  const platform::SqlRow& row = rows->front();
-  std::string finished;
-  if (row.size() > 1 && row[1]) {
-    const std::optional<std::int64_t> ms = parse_iso(*row[1]);
-    finished = ms ? iso_local(*ms) : *row[1];
-  }
-  return std::optional<EarlierSuccess>(EarlierSuccess{row[0].value_or(""), finished});
+  return central.last_success_of_serial(serial);
 }
 
 std::vector<SerialVerdict> check_serials(const std::vector<SerialEntry>& entries, StationStore& store,

@@ -3,19 +3,27 @@
 #include "records/central_migration.h"
 #include "records/record_columns.h"
 #include "records/record_time.h"
+#include "records/records_schema.h"
 
 namespace quarn::records {
 namespace {
 
-std::string server_type(ColumnKind kind) {
-  switch (kind) {
-    case ColumnKind::Integer:
-      return "bigint";
-    case ColumnKind::Time:
-      return "timestamptz";
-    default:
-      return "text";
+// The station and time of a board's newest successful record, whatever names the board.
+constexpr const char* kEarlierSuccess =
+    "SELECT station, to_char(finished_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM burn_records "
+    "WHERE ";
+constexpr const char* kNewestSuccess = " AND result = 'success' ORDER BY recorded_at DESC, id DESC LIMIT 1";
+
+Result<std::optional<EarlierSuccess>> earlier_success(const Result<std::vector<platform::SqlRow>>& rows) {
+  if (!rows) return fail(rows.error());
+  if (rows->empty()) return std::optional<EarlierSuccess>();
+  const platform::SqlRow& row = rows->front();
+  std::string finished;
+  if (row.size() > 1 && row[1]) {
+    const std::optional<std::int64_t> ms = parse_iso(*row[1]);
+    finished = ms ? iso_local(*ms) : *row[1];
   }
+  return std::optional<EarlierSuccess>(EarlierSuccess{row[0].value_or(""), finished});
 }
 
 // The columns as read back: times as UTC texts, turned into local ones afterwards.
@@ -61,7 +69,8 @@ std::string uid_is() {
 std::string burn_records_schema_sql() {
   std::string sql = "CREATE TABLE IF NOT EXISTS burn_records (\n  id bigserial PRIMARY KEY";
   for (const Column& column : kRecordColumns) {
-    sql += ",\n  " + std::string(column.name) + " " + server_type(column.kind) + (column.nullable ? "" : " NOT NULL");
+    sql += ",\n  " + std::string(column.name) + " " + central_column_type(column.kind) +
+           (column.nullable ? "" : " NOT NULL");
     if (column.name == "record_id") sql += " UNIQUE";
   }
   sql +=
@@ -80,7 +89,7 @@ std::string insert_sql(std::size_t rows, bool skip_present) {
   for (const Column& column : kRecordColumns) {
     if (!columns.empty()) columns += ", ", values += ", ";
     columns += column.name;
-    values += column.kind == ColumnKind::Text ? "?" : "?::" + server_type(column.kind);
+    values += column.kind == ColumnKind::Text ? "?" : "?::" + central_column_type(column.kind);
   }
   values += ")";
   std::string sql = "INSERT INTO burn_records (" + columns + ") VALUES ";
@@ -156,20 +165,13 @@ Result<std::vector<Json>> CentralDatabase::find_by_uid(const std::string& uid, i
 }
 
 Result<std::optional<EarlierSuccess>> CentralDatabase::last_success(const std::string& uid) {
-  auto rows = connection_->query(
-      "SELECT station, to_char(finished_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM burn_records "
-      "WHERE " +
-          uid_is() + " AND result = 'success' ORDER BY recorded_at DESC, id DESC LIMIT 1",
-      {uid, uid});
-  if (!rows) return fail(rows.error());
-  if (rows->empty()) return std::optional<EarlierSuccess>();
-  const platform::SqlRow& row = rows->front();
-  std::string finished;
-  if (row.size() > 1 && row[1]) {
-    const std::optional<std::int64_t> ms = parse_iso(*row[1]);
-    finished = ms ? iso_local(*ms) : *row[1];
-  }
-  return std::optional<EarlierSuccess>(EarlierSuccess{row[0].value_or(""), finished});
+  auto rows = connection_->query(kEarlierSuccess + uid_is() + kNewestSuccess, {uid, uid});
+  return earlier_success(rows);
+}
+
+Result<std::optional<EarlierSuccess>> CentralDatabase::last_success_of_serial(const std::string& serial) {
+  return earlier_success(
+      connection_->query(kEarlierSuccess + std::string("board_serial = ?") + kNewestSuccess, {serial}));
 }
 
 Status CentralDatabase::check_access() {

@@ -30,6 +30,7 @@ class CentralDatabase {
   // The records of a UID, or of a board serial, newest first.
   Result<std::vector<Json>> find_by_uid(const std::string& uid, int limit);
   Result<std::optional<EarlierSuccess>> last_success(const std::string& uid);
+  Result<std::optional<EarlierSuccess>> last_success_of_serial(const std::string& serial);
   // Reads from `burn_records` and asks whether the account may insert into it: the
   // server's text when it may not read, a "permission denied" when it may not insert.
   Status check_access();

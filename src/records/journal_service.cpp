@@ -14,7 +14,6 @@
 namespace quarn::records {
 namespace {
 
-constexpr int kJournalCentralLookupSeconds = 2;
 // Runs this process remembers for the pages that complete them.
 constexpr std::size_t kRememberedRuns = 64;
 // How long a run's records wait for its page after the tool's end before they are
@@ -337,7 +336,7 @@ CommandResult RecordsService::complete_journal_run(const std::string& run_id, co
     if (!uid.empty() && !record.value("flashed_before_station", Json()).is_string() && !central_at.connection.empty() &&
         !known_unreachable) {
       if (!central) {
-        auto connected = CentralDatabase::connect(central_at.connection, central_at.password, kJournalCentralLookupSeconds);
+        auto connected = CentralDatabase::connect(central_at.connection, central_at.password, kCentralLookupSeconds);
         central = connected ? std::move(*connected) : nullptr;
       }
       if (*central) {

@@ -9,7 +9,13 @@ namespace {
 
 std::string station_type(ColumnKind kind) { return kind == ColumnKind::Integer ? "INTEGER" : "TEXT"; }
 
-std::string central_type(ColumnKind kind) {
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+std::string central_column_type(ColumnKind kind) {
   switch (kind) {
     case ColumnKind::Integer:
       return "bigint";
@@ -19,12 +25,6 @@ std::string central_type(ColumnKind kind) {
       return "text";
   }
 }
-
-bool contains(const std::vector<std::string>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-}  // namespace
 
 std::vector<std::string> station_migration_sql(int from) {
   std::vector<std::string> steps;
@@ -63,7 +63,7 @@ std::vector<std::string> central_migration_sql(const std::vector<std::string>& m
     if (!contains(missing_columns, column.name)) continue;
     // Never NOT NULL: rows of older stations have no value for it.
     steps.push_back("ALTER TABLE burn_records ADD COLUMN IF NOT EXISTS " + std::string(column.name) + " " +
-                    central_type(column.kind));
+                    central_column_type(column.kind));
   }
   for (const auto& [name, create] : central_indexes()) {
     if (contains(missing_indexes, name)) steps.push_back(create);

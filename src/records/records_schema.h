@@ -44,6 +44,9 @@ inline constexpr SchemaIndex kRecordIndexes[] = {
 
 // The station store's steps from `from` to kRecordsSchemaVersion, in order (ALTER TABLE
 // records ADD COLUMN ..., CREATE INDEX ...); empty when it is current.
+// A column's SQL type in the central table.
+std::string central_column_type(ColumnKind kind);
+
 std::vector<std::string> station_migration_sql(int from);
 // The central table's steps from version 1, each idempotent (ADD COLUMN IF NOT EXISTS,
 // CREATE INDEX IF NOT EXISTS), for the columns and indexes in `missing_*` only: an account

@@ -17,7 +17,6 @@ namespace quarn::records {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kCentralLookupSeconds = 2;
 constexpr int kLookupLimit = 500;
 
 std::string text_member(const Json& object, const char* key) {
@@ -168,8 +167,8 @@ CommandResult RecordsService::record_burn_run(const Json& run) {
   const SenderConnection central_at = sender_connection();
   RecordSender* sending = sender();
   const Json sender_state = sending ? sending->status() : Json::object();
-  const bool known_unreachable = sender_state.value("cause", Json()) == "unreachable" ||
-                                 sender_state.value("cause", Json()) == "login";
+  const bool known_unreachable =
+      sender_state.value("cause", Json()) == "unreachable" || sender_state.value("cause", Json()) == "login";
   if (!ask_central.empty() && !central_at.connection.empty() && !known_unreachable) {
     auto central = CentralDatabase::connect(central_at.connection, central_at.password, kCentralLookupSeconds);
     for (std::size_t i : ask_central) {
@@ -264,8 +263,8 @@ CommandResult RecordsService::find_board_records(const std::string& given_uid) {
   const Json status = sending ? sending->status() : Json();
   if (central_at.connection.empty()) {
     central_error = "no central database is set";
-  } else if (status.is_object() && (status.value("cause", Json()) == "unreachable" ||
-                                     status.value("cause", Json()) == "login")) {
+  } else if (status.is_object() &&
+             (status.value("cause", Json()) == "unreachable" || status.value("cause", Json()) == "login")) {
     central_error = status["last_error"];
   } else {
     auto central = CentralDatabase::connect(central_at.connection, central_at.password, kCentralLookupSeconds);

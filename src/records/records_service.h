@@ -18,6 +18,9 @@
 
 namespace quarn::records {
 
+// How long a lookup in the central database may take before the answer goes without it.
+inline constexpr int kCentralLookupSeconds = 2;
+
 struct RecordsPlaces {
   std::filesystem::path store;     // the station store's file
   std::filesystem::path settings;  // records_settings.json

@@ -15,18 +15,18 @@ namespace quarn::records {
 namespace fs = std::filesystem;
 namespace {
 
-std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] == '\0') return std::nullopt;
-  return std::string(value);
-}
-
 std::string saved_text(const Json& saved, const char* key) {
   if (saved.is_object() && saved.contains(key) && saved[key].is_string()) return saved[key].get<std::string>();
   return {};
 }
 
 }  // namespace
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] == '\0') return std::nullopt;
+  return std::string(value);
+}
 
 Result<fs::path> records_settings_path() {
   const std::optional<fs::path> root = platform::user_config_root();
@@ -42,13 +42,13 @@ RecordsSettings load_records_settings(const fs::path& file) {
     }
   }
   RecordsSettings settings;
-  if (auto station = environment("QUARN_STATION")) {
+  if (auto station = environment_value("QUARN_STATION")) {
     settings.station = {*station, true};
   } else {
     std::string value = saved_text(saved, "station");
     settings.station = {value.empty() ? platform::host_name() : value, false};
   }
-  if (auto connection = environment("QUARN_RECORDS_ODBC")) {
+  if (auto connection = environment_value("QUARN_RECORDS_ODBC")) {
     settings.connection = {*connection, true};
   } else {
     settings.connection = {saved_text(saved, "connection"), false};

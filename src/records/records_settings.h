@@ -24,6 +24,10 @@ struct RecordsSettings {
 // The name under which the connection's password sits in the OS credential store.
 inline constexpr const char* kPasswordSecret = "records-connection-password";
 
+// A variable of the environment that is set and not empty: what the system (IT) sets
+// wins over the station's own choice.
+std::optional<std::string> environment_value(const char* name);
+
 // records_settings.json beside user_language.json.
 Result<std::filesystem::path> records_settings_path();
 

@@ -1,37 +1,28 @@
 #include "records/station_lock.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "base/app_identity.h"
 #include "platform/paths.h"
 #include "records/recipe.h"
 #include "records/recipe_signature.h"
+#include "records/records_settings.h"
 #include "text/replace_file.h"
 #include "text/strict_json.h"
 #include "text/text_file.h"
 
 namespace quarn::records {
 namespace fs = std::filesystem;
-namespace {
-
-std::optional<std::string> lock_environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] == '\0') return std::nullopt;
-  return std::string(value);
-}
-
-}  // namespace
 
 SystemLock system_lock_from_environment() {
   SystemLock system;
-  if (auto file = lock_environment("QUARN_OPERATOR_RECIPE")) {
+  if (auto file = environment_value("QUARN_OPERATOR_RECIPE")) {
     system.recipe_file = path_from_text(*file);
   } else if (auto executable = platform::executable_path()) {
     const fs::path beside = executable->parent_path() / "operator-recipe.json";
     if (path_exists(beside)) system.recipe_file = beside;
   }
-  if (auto key = lock_environment("QUARN_LINE_PUBLIC_KEY")) system.line_public_key = *key;
+  if (auto key = environment_value("QUARN_LINE_PUBLIC_KEY")) system.line_public_key = *key;
   return system;
 }
 
@@ -90,13 +81,14 @@ std::optional<Json> StationLock::active_recipe() const {
 
 Json StationLock::state(std::int64_t now_ms) const {
   const std::optional<std::string> key = line_public_key();
-  Json state = {{"mode", "engineer"},
-                {"recipe", nullptr},
-                {"from_system", false},
-                {"has_password", false},
-                {"line_public_key", {{"value", key.value_or("")}, {"from_system", system_.line_public_key.has_value()}}},
-                {"locked_for_ms", 0},
-                {"error", ""}};
+  Json state = {
+      {"mode", "engineer"},
+      {"recipe", nullptr},
+      {"from_system", false},
+      {"has_password", false},
+      {"line_public_key", {{"value", key.value_or("")}, {"from_system", system_.line_public_key.has_value()}}},
+      {"locked_for_ms", 0},
+      {"error", ""}};
   if (system_.recipe_file) {
     state["mode"] = "operator";
     state["from_system"] = true;
