@@ -138,11 +138,7 @@ Result<std::string> RecordsService::open_journal_run(const std::vector<std::stri
     record["board_ip"] = at_or_empty(addresses, i);
     record["uid"] = "";
     record["storage"] = "";
-    record["product"] = flag_value(args, "-p");
-    record["link_type"] = flag_value(args, "-l");
-    record["download_mode"] = flag_value(args, "-d");
-    record["storage_type"] = flag_value(args, "--storage_type");
-    record["firmware_type"] = flag_value(args, "--security_type");
+    set_run_arguments(record, args);
     record["image_dir"] = image_dir;
     record.update(image);
     record["tool_sha256"] = tool.sha256 ? Json(*tool.sha256) : Json();

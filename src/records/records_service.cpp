@@ -52,6 +52,14 @@ std::string flag_value(const std::vector<std::string>& args, const std::string& 
   return {};
 }
 
+void set_run_arguments(Json& record, const std::vector<std::string>& args) {
+  record["product"] = flag_value(args, "-p");
+  record["link_type"] = flag_value(args, "-l");
+  record["download_mode"] = flag_value(args, "-d");
+  record["storage_type"] = flag_value(args, "--storage_type");
+  record["firmware_type"] = flag_value(args, "--security_type");
+}
+
 RecordsService::RecordsService(Places places, ImageIdentities& images, std::shared_ptr<Emitter> events,
                                SenderOptions sender_options)
     : places_source_(std::move(places)),
@@ -211,11 +219,7 @@ CommandResult RecordsService::record_burn_run(const Json& run) {
     record["board_ip"] = text_member(board, "board_ip");
     record["uid"] = text_member(board, "uid");
     record["storage"] = text_member(board, "storage");
-    record["product"] = flag_value(args, "-p");
-    record["link_type"] = flag_value(args, "-l");
-    record["download_mode"] = flag_value(args, "-d");
-    record["storage_type"] = flag_value(args, "--storage_type");
-    record["firmware_type"] = flag_value(args, "--security_type");
+    set_run_arguments(record, args);
     record["image_dir"] = image_dir;
     record["image_digest"] = image_ready ? image["digest"] : Json();
     record["image_files"] = image_ready ? image["file_count"] : Json();

@@ -117,5 +117,8 @@ Result<RecordsPlaces> application_places();
 // Reads the `run` argument of record_burn_run and the tool flags of its argument list:
 // the value after `flag`, empty when absent.
 std::string flag_value(const std::vector<std::string>& args, const std::string& flag);
+// A record's members that the run's tool arguments name: product, link type, download
+// mode, storage and firmware type.
+void set_run_arguments(Json& record, const std::vector<std::string>& args);
 
 }  // namespace quarn::records
