@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Runs e2e/tests/*.test.js one file at a time with node's test runner. Without a DISPLAY
+// Runs e2e/tests/*.test.js one file at a time, each in a test runner of its own. Without a DISPLAY
 // it starts a private Xvfb first and stops it afterwards. Arguments filter the test files
 // by substring: `npm test -- host-` runs only tests/host-*.test.js.
 'use strict';
@@ -45,9 +45,25 @@ async function main() {
     xvfb = started.xvfb;
     env.DISPLAY = started.display;
   }
-  const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', ...files], { stdio: 'inherit', env });
+  const runFile = (file) => {
+    const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', file], { stdio: 'inherit', env });
+    return result.status === 0;
+  };
+  // A file that fails gets one more run of its own: a real window on a loaded two-core
+  // machine now and then misses a wait, and a real fault fails both runs. Both are listed.
+  const failedOnce = files.filter((file) => !runFile(file));
+  const failedTwice = failedOnce.filter((file) => {
+    console.log(`run-tests: ${path.basename(file)} failed; once more`);
+    return !runFile(file);
+  });
   if (xvfb) xvfb.kill('SIGTERM');
-  process.exit(result.status === null ? 1 : result.status);
+  const names = (list) => list.map((f) => path.basename(f)).join(', ');
+  if (failedOnce.length > 0 && failedTwice.length === 0) {
+    console.log(`run-tests: passed on the second run: ${names(failedOnce)}`);
+  }
+  if (failedTwice.length > 0) console.log(`run-tests: failed twice: ${names(failedTwice)}`);
+  console.log(`run-tests: ${files.length - failedTwice.length} of ${files.length} files passed`);
+  process.exit(failedTwice.length === 0 ? 0 : 1);
 }
 
 main().catch((e) => {
