@@ -5,27 +5,21 @@
 
 #include <set>
 
-#include "app/records_run_journal.h"
-#include "bridge/worker_pool.h"
-#include "flashing/tool_runner.h"
+#include "integration/journal_station.h"
 #include "records/child_process_posix.h"
-#include "records/records_service.h"
-#include "support/tool_runs.h"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using records::RecordsPlaces;
-using records::RecordsService;
 using testing::Child;
 using testing::Recorder;
+using testing::Station;
 using testing::TempDir;
 using testing::write_tool;
 
-const std::vector<std::string> kArgs = {"-p", "K2",          "-l", "serial",   "-i",
-                                        "",   "--batch_num", "3",  "--serial", "COM3,COM4,COM5"};
+const std::vector<std::string>& kArgs = testing::kStationArgs;
 
 std::string result_line(int board, const std::string& uid, const char* status) {
   return "[Burn thread-" + std::to_string(board) + "][10:00:0" + std::to_string(board) + "] [INFO] task.py:88 Board-" +
@@ -45,52 +39,6 @@ Json context(const std::string& run_id) {
                 {{"board", 4}, {"serial", "SN-4"}, {"rework", true}},
                 {{"board", 5}, {"serial", ""}, {"rework", false}}}}};
 }
-
-// One application's records and runner over a folder, as the application makes them.
-struct Station {
-  explicit Station(const fs::path& dir, const fs::path& store_file = {})
-      : records(
-            [dir, store_file] {
-              return Result<RecordsPlaces>(RecordsPlaces{store_file.empty() ? dir / "records.sqlite" : store_file,
-                                                         dir / "records_settings.json", std::nullopt});
-            },
-            images, nullptr),
-        journal(records),
-        runner(options(dir)) {
-    runner.set_journal(&journal);
-  }
-  ~Station() { pool.wait_idle(); }
-
-  static ToolRunner::Options options(const fs::path& dir) {
-    ToolRunner::Options o;
-    o.tool_path = [dir] { return std::optional(dir / "quarn"); };
-    o.start_delay = 10ms;
-    o.diagnostics = nullptr;
-    o.relay = nullptr;
-    return o;
-  }
-
-  // Runs the tool to its end.
-  CommandResult run(const Json& run_context, Recorder& recorder) {
-    runner.run(kArgs, run_context, std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}), pool, recorder.reply());
-    EXPECT_TRUE(recorder.wait_answer());
-    return recorder.answers().at(0);
-  }
-
-  std::vector<Json> run_records(const std::string& run_id) {
-    auto store = records.store();
-    EXPECT_TRUE(store.ok()) << store.error();
-    auto found = (*store)->run_records(run_id);
-    EXPECT_TRUE(found.ok()) << found.error();
-    return *found;
-  }
-
-  records::ImageIdentities images;
-  RecordsService records;
-  RecordsRunJournal journal;
-  ToolRunner runner;
-  WorkerPool pool{2};
-};
 
 struct Expected {
   std::int64_t board;
@@ -235,8 +183,7 @@ TEST(RunJournal, AnApplicationKilledMidRunLeavesItsUnfinishedBoardsInterrupted) 
     Child application([&](Child& self) {
       Station station(dir.path());
       Recorder recorder;
-      station.runner.run(kArgs, context("run-killed"), std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}),
-                         station.pool, recorder.reply());
+      station.start(context("run-killed"), recorder);
       self.say(recorder.wait_event("relayed\n") ? "relayed" : "no line");
     });
     ASSERT_TRUE(application.started());
@@ -275,8 +222,7 @@ TEST(RunJournal, ACopyOfTheStoreTakenWhileARunWritesHoldsEveryBoardClosedBeforeI
   write_tool(dir.path(), script);
   Station station(dir.path());
   Recorder recorder;
-  station.runner.run(kArgs, context("run-copied"), std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}), station.pool,
-                     recorder.reply());
+  station.start(context("run-copied"), recorder);
   const fs::path store = dir.path() / "records.sqlite";
   for (int board = 1; board <= 3; ++board) {
     // Every line after a result line is relayed only once that board's record is durable.
