@@ -3,8 +3,16 @@
 // end; without an id it holds the page's rows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
 #include <regex>
 
+#include "flashing/burn_report.h"
+#include "integration/journal_station.h"
+#include "records/child_process_posix.h"
+#include "records/sample_record.h"
 #include "support/bridge_driver.h"
 
 namespace quarn::testing {
@@ -127,6 +135,155 @@ TEST(WriteBurnReportCommand, TakesEveryColumnFromTheRecordsOfTheNamedRun) {
     EXPECT_EQ(lines[2], (Fields{"5", "COM5", "", "", "", "unfinished", started, "", "", "WO-7", "", "0"}));
     for (int i : {0, 1}) EXPECT_TRUE(std::regex_match(lines[i][8], std::regex(R"(\d+\.\d)"))) << lines[i][8];
   }
+}
+
+// Writes the report as `write_burn_report` does, with the log folder below `dir` (the
+// command writes into the working directory's "logs"), and answers the file's bytes.
+std::string report_in(const fs::path& dir, const Json& page_rows, const std::string& run_id, Station& station) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  const CommandResult written = write_burn_report(
+      page_rows, run_id, [&station](const std::string& id) { return recorded_boards(station.records, id); });
+  fs::current_path(before);
+  EXPECT_TRUE(written.ok()) << written.error();
+  return written.ok() ? read_file(written.value().get<std::string>()) : std::string();
+}
+
+// The station's time zone for one test: the records' texts and the report's agree on +08:00.
+struct ChinaTime {
+  ChinaTime() {
+    ::setenv("TZ", "CST-8", 1);
+    ::tzset();
+  }
+  ~ChinaTime() {
+    ::unsetenv("TZ");
+    ::tzset();
+  }
+};
+
+TEST(JournalReport, EachBoardOfTheReportIsItsRecordOrElseThePagesRow) {
+  ChinaTime zone;
+  struct Case {
+    const char* name;
+    long long board;
+    Json page;    // the page's row, null when the page has none
+    Json record;  // how its record was closed: null when it has none, {} when never
+    std::string line;
+  };
+  const std::string start = "2025-03-01T23:59:58.700+08:00";
+  const Json page_start{{"started", "2025-03-01T23:59:58+08:00"}};
+  const std::vector<Case> cases = {
+      {"a record across midnight: its times and seconds, not the page's", 1,
+       {{"board", 1},
+        {"port", "COM3"},
+        {"result", "success"},
+        {"uid", "U-1"},
+        {"started", "2025-03-01T23:59:57+08:00"},
+        {"finished", "2025-03-02T00:00:03+08:00"},
+        {"seconds", "5.9"}},
+       {{"result", "success"}, {"uid", "U-1"}, {"storage", "8 GB"}, {"finished_at", "2025-03-02T00:00:03.200+08:00"}},
+       "1,COM3,,U-1,8 GB,success,2025-03-01T23:59:58+08:00,2025-03-02T00:00:03+08:00,4.5,WO-9,SN-1,0"},
+      {"the page saw it finish, its record says unfinished", 2,
+       {{"board", 2},
+        {"port", "COM4"},
+        {"result", "success"},
+        {"uid", "U-2"},
+        {"started", "2025-03-01T23:59:58+08:00"},
+        {"finished", "2025-03-02T00:00:09+08:00"},
+        {"seconds", "10.3"}},
+       {{"state", "unfinished"}, {"result", "unfinished"}, {"finished_at", "2025-03-02T00:01:00.000+08:00"}},
+       "2,COM4,,,,unfinished,2025-03-01T23:59:58+08:00,,,WO-9,,1"},
+      {"the page could not read its result line", 3,
+       {{"board", 3}, {"port", "COM5"}, {"result", "unfinished"}, {"started", "2025-03-01T23:59:58+08:00"}},
+       {{"result", "failed"}, {"storage", "emmc"}, {"finished_at", "2025-03-02T00:00:59.949+08:00"}},
+       "3,COM5,,,emmc,failed,2025-03-01T23:59:58+08:00,2025-03-02T00:00:59+08:00,61.2,WO-9,,0"},
+      {"a recorded board the page has no row of", 4, nullptr,
+       {{"result", "success"}, {"uid", "U-4"}, {"finished_at", "2025-03-02T00:00:01.000+08:00"}},
+       "4,COM6,,U-4,,success,2025-03-01T23:59:58+08:00,2025-03-02T00:00:01+08:00,2.3,WO-9,,0"},
+      {"a board the records lack: the page's row as it came", 6,
+       {{"board", 6},
+        {"port", "COM8"},
+        {"result", "failed"},
+        {"started", "2025-03-01T23:59:58+08:00"},
+        {"finished", "2025-03-02T00:00:02+08:00"},
+        {"seconds", "3.5"},
+        {"work_order", "WO-9"},
+        {"rework", "0"}},
+       nullptr, "6,COM8,,,,failed,2025-03-01T23:59:58+08:00,2025-03-02T00:00:02+08:00,3.5,WO-9,,0"},
+  };
+  TempDir dir("report");
+  Station station(dir.path());
+  auto store = station.records.store();
+  ASSERT_TRUE(store.ok()) << store.error();
+  std::vector<Json> records;
+  Json page = Json::array();
+  std::string expected = kHeader;
+  for (const Case& c : cases) {
+    if (!c.page.is_null()) page.push_back(c.page);
+    expected += c.line + "\r\n";
+    if (c.record.is_null()) continue;
+    Json record = records::sample_record("night-" + std::to_string(c.board), "", "unfinished", "s1");
+    record["run_id"] = "run-night";
+    record["board"] = c.board;
+    record["port"] = "COM" + std::to_string(c.board + 2);
+    record["started_at"] = start;
+    record["finished_at"] = nullptr;
+    record["work_order"] = "WO-9";
+    record["board_serial"] = c.board == 1 ? Json("SN-1") : Json();
+    record["rework"] = c.board == 2 ? 1 : 0;
+    records.push_back(record);
+  }
+  ASSERT_TRUE((*store)->open_run(Json{{"run_id", "run-night"}, {"station", "s1"}, {"boards", records.size()}}, records).ok());
+  for (const Case& c : cases) {
+    if (c.record.is_null()) continue;
+    ASSERT_TRUE((*store)->close_board("run-night", c.board, c.record).ok()) << c.name;
+  }
+  ASSERT_TRUE((*store)->close_run("run-night", Json{{"exit_code", 1}, {"finished_at", "2025-03-02T00:01:00.000+08:00"}}).ok());
+
+  const std::string report = report_in(dir.path(), page, "run-night", station);
+  EXPECT_EQ(report, expected);
+  // Line by line, to name the case that differs.
+  const auto lines = report_lines(report), wanted = report_lines(expected);
+  for (std::size_t i = 0; i < cases.size() && i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(lines[i], wanted[i]);
+  }
+}
+
+TEST(JournalReport, ABoardLeftRunningByAStationThatDiedIsUnfinishedWhateverThePageSaw) {
+  TempDir dir("report");
+  write_tool(dir.path(), "echo '" + result_line(1, "K-1", "SUCCESS") + "'; sleep 0.2; echo relayed; sleep 30");
+  const Json context{{"run_id", "run-died"}, {"boards", {{{"board", 2}}, {{"board", 4}}, {{"board", 5}}}}};
+  {
+    Child application([&](Child& self) {
+      Station station(dir.path());
+      Recorder recorder;
+      station.start(context, recorder);
+      self.say(recorder.wait_event("relayed\n") ? "relayed" : "no line");
+    });
+    ASSERT_TRUE(application.started());
+    ASSERT_EQ(application.hear(), "relayed");
+    application.kill_now();
+  }
+  Station next(dir.path());
+  const std::vector<Json> found = next.run_records("run-died");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[2]["state"], "interrupted");
+  EXPECT_TRUE(found[2]["finished_at"].is_string());  // when the station last wrote it: no finish
+
+  // A page's rows of that run (one that outlived it would say what it last saw).
+  const Json page = Json::parse(R"([
+    {"board": 2, "port": "COM3", "result": "unfinished", "started": "2025-03-01T14:05:09+08:00"},
+    {"board": 5, "port": "COM5", "uid": "K-5", "result": "success", "started": "2025-03-01T14:05:09+08:00",
+     "finished": "2025-03-01T14:05:30+08:00", "seconds": "21.0"}])");
+  const auto lines = report_lines(report_in(dir.path(), page, "run-died", next));
+  const std::string started = to_second(found[0]["started_at"]);
+  using Fields = std::vector<std::string>;
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (Fields{"2", "COM3", "", "K-1", "8 GB", "success", started, to_second(found[0]["finished_at"]),
+                              lines[0][8], "", "", "0"}));
+  EXPECT_EQ(lines[1], (Fields{"4", "COM4", "", "", "", "unfinished", started, "", "", "", "", "0"}));
+  EXPECT_EQ(lines[2], (Fields{"5", "COM5", "", "", "", "unfinished", started, "", "", "", "", "0"}));
 }
 
 }  // namespace
