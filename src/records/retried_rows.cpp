@@ -113,6 +113,7 @@ std::optional<std::vector<std::int64_t>> retried_rows(const std::vector<std::str
   }
   if (restricted(earlier_args, *count, boards) != args) return std::nullopt;
   std::vector<std::int64_t> rows;
+  rows.reserve(boards.size());
   for (std::size_t board : boards) rows.push_back(earlier_rows[board - 1]);
   return rows;
 }
