@@ -168,11 +168,14 @@ std::vector<BurnReportRow> rows_from_records(std::vector<BurnReportRow> page,
       break;
     }
   }
+  const std::size_t page_rows = page.size();
   for (const RecordedBoard& record : recorded) {
     if (taken.insert(record.board).second) page.push_back(recorded_row(record));
   }
-  std::stable_sort(page.begin(), page.end(),
-                   [](const BurnReportRow& a, const BurnReportRow& b) { return a.board < b.board; });
+  if (page.size() > page_rows) {
+    std::stable_sort(page.begin(), page.end(),
+                     [](const BurnReportRow& a, const BurnReportRow& b) { return a.board < b.board; });
+  }
   return page;
 }
 

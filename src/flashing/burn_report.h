@@ -88,8 +88,8 @@ std::string report_seconds(std::int64_t from_ms, std::int64_t to_ms);
 BurnReportRow recorded_row(const RecordedBoard& record);
 
 // The rows of a run's report from its records: each board with a record gets its
-// recorded_row, a board of `page` without one keeps the page's row, a recorded board that
-// `page` lacks is added; in board order.
+// recorded_row, a board of `page` without one keeps the page's row, and a recorded board
+// that `page` lacks is added in board order.
 std::vector<BurnReportRow> rows_from_records(std::vector<BurnReportRow> page,
                                              const std::vector<RecordedBoard>& recorded);
 
