@@ -20,7 +20,7 @@ struct BurnReportRow {
   std::string board_ip;      // empty on links without addresses
   std::string uid;           // from the result line, empty when it carried none
   std::string storage;       // from the result line, likewise
-  std::string result;        // success, failed or unfinished (a record may say interrupted)
+  std::string result;        // success, failed or unfinished
   std::string started;       // ISO 8601 local time with offset
   std::string finished;      // likewise; empty when the board did not finish
   std::string seconds;       // finished - started, one decimal; empty when unfinished
@@ -63,7 +63,7 @@ struct RecordedBoard {
   std::string board_ip;
   std::string uid;
   std::string storage;
-  std::string result;  // success, failed, unfinished or interrupted
+  std::string result;  // success, failed or unfinished (also an interrupted board's)
   std::optional<std::int64_t> started_at_ms;
   std::optional<std::int64_t> finished_at_ms;
   std::string work_order;
