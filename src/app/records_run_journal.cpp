@@ -1,11 +1,13 @@
 #include "app/records_run_journal.h"
 
 #include "base/diagnostic_logger.h"
+#include "records/record_time.h"
 
 namespace quarn {
 
-Result<std::string> RecordsRunJournal::open_run(const std::vector<std::string>& args, const Json& run) {
-  return records_.open_journal_run(args, run);
+Result<std::string> RecordsRunJournal::open_run(const std::vector<std::string>& args, const Json& run,
+                                                std::int64_t started_at_ms) {
+  return records_.open_journal_run(args, run, started_at_ms);
 }
 
 void RecordsRunJournal::close_boards(const std::string& run_id, const std::vector<BoardEnd>& ends) {
@@ -15,17 +17,13 @@ void RecordsRunJournal::close_boards(const std::string& run_id, const std::vecto
                           {"success", end.success},
                           {"uid", end.uid},
                           {"storage", end.storage},
-                          {"started_at_ms", end.started_at_ms ? Json(*end.started_at_ms) : Json()},
                           {"finished_at_ms", end.finished_at_ms}});
   }
   records_.close_journal_boards(run_id, boards);
 }
 
-void RecordsRunJournal::close_run(const std::string& run_id, int exit_code,
-                                  const std::map<int, std::int64_t>& started_at_ms) {
-  Json started = Json::object();
-  for (const auto& [board, at] : started_at_ms) started[std::to_string(board)] = at;
-  records_.close_journal_run(run_id, exit_code, started);
+void RecordsRunJournal::close_run(const std::string& run_id, int exit_code) {
+  records_.close_journal_run(run_id, exit_code);
 }
 
 std::vector<RecordedBoard> recorded_boards(records::RecordsService& records, const std::string& run_id) {
@@ -42,7 +40,24 @@ std::vector<RecordedBoard> recorded_boards(records::RecordsService& records, con
       const auto value = record.find(key);
       return value != record.end() && value->is_string() ? value->get<std::string>() : std::string();
     };
-    boards.push_back(RecordedBoard{record.value("board", 0LL), text("result"), text("uid"), text("storage")});
+    auto moment = [&](const char* key) { return records::parse_iso(text(key)); };
+    const auto rework = record.find("rework");
+    RecordedBoard board;
+    board.board = record.value("board", 0LL);
+    if (board.board < 1) continue;
+    board.port = text("port");
+    board.board_ip = text("board_ip");
+    board.uid = text("uid");
+    board.storage = text("storage");
+    board.result = text("result");
+    board.started_at_ms = moment("started_at");
+    board.finished_at_ms = moment("finished_at");
+    board.work_order = text("work_order");
+    board.board_serial = text("board_serial");
+    if (rework != record.end() && rework->is_number_integer()) {
+      board.rework = std::string(rework->get<std::int64_t>() != 0 ? "1" : "0");
+    }
+    boards.push_back(std::move(board));
   }
   return boards;
 }

@@ -11,9 +11,10 @@ class RecordsRunJournal final : public RunJournal {
  public:
   explicit RecordsRunJournal(records::RecordsService& records) : records_(records) {}
 
-  Result<std::string> open_run(const std::vector<std::string>& args, const Json& run) override;
+  Result<std::string> open_run(const std::vector<std::string>& args, const Json& run,
+                               std::int64_t started_at_ms) override;
   void close_boards(const std::string& run_id, const std::vector<BoardEnd>& ends) override;
-  void close_run(const std::string& run_id, int exit_code, const std::map<int, std::int64_t>& started_at_ms) override;
+  void close_run(const std::string& run_id, int exit_code) override;
 
  private:
   records::RecordsService& records_;

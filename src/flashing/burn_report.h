@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -54,26 +55,47 @@ std::filesystem::path free_report_path(const std::filesystem::path& folder, cons
 CommandResult write_burn_report_into(const std::filesystem::path& folder, const std::vector<BurnReportRow>& rows,
                                      const std::tm& local);
 
-// One board of a run as the run's records hold it: `board` as in BurnReportRow.
+// One board of a run as the run's records hold it: `board` as in BurnReportRow, the texts
+// as the record has them (empty for a column it holds none of), times as epoch milliseconds.
 struct RecordedBoard {
   long long board = 0;
-  std::string result;
+  std::string port;
+  std::string board_ip;
   std::string uid;
   std::string storage;
+  std::string result;  // success, failed or unfinished (also an interrupted board's)
+  std::optional<std::int64_t> started_at_ms;
+  std::optional<std::int64_t> finished_at_ms;
+  std::string work_order;
+  std::string board_serial;
+  std::string rework;  // "1" or "0"
 };
 
 // The records of the run `run_id`, one per board (none when the run is not recorded or its
 // records cannot be read).
 using RunRecordsReader = std::function<std::vector<RecordedBoard>(const std::string& run_id)>;
 
-// Each row of a board that has a record takes the record's result, UID and storage, so the
-// report says what the records say even where the page could not read a result line.
-void take_recorded_results(std::vector<BurnReportRow>& rows, const std::vector<RecordedBoard>& recorded);
+// The report's text of a moment: ISO 8601 local time with its offset, to the second (the
+// fraction cut off), as the progress window writes it: 2025-03-01T14:05:09+08:00.
+std::string report_time(std::int64_t epoch_ms);
+
+// The report's seconds between two moments: one decimal, halves rounded up; empty when
+// `to` precedes `from` (the system clock was set back during the run).
+std::string report_seconds(std::int64_t from_ms, std::int64_t to_ms);
+
+// The report's row of a recorded board: every column from the record; the finish time and
+// the seconds only for a board that finished (success or failed), as the page writes them.
+BurnReportRow recorded_row(const RecordedBoard& record);
+
+// The rows of a run's report from its records: each board with a record gets its
+// recorded_row, a board of `page` without one keeps the page's row, and a recorded board
+// that `page` lacks is added in board order.
+std::vector<BurnReportRow> rows_from_records(std::vector<BurnReportRow> page,
+                                             const std::vector<RecordedBoard>& recorded);
 
 // `write_burn_report` {rows, run_id?}: the report of a run, written into the log directory
 // (the folder that `open_log_directory` opens) and named after the local time of the call.
-// With `run_id`, results, UIDs and storage come from the run's records read by `records`
-// (the page's rows for the boards it has none of).
+// With `run_id`, the rows come from the run's records read by `records` (rows_from_records).
 CommandResult write_burn_report(const Json& rows, const std::optional<std::string>& run_id = std::nullopt,
                                 const RunRecordsReader& records = {});
 

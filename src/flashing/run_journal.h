@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,6 @@ struct BoardEnd {
   bool success = false;
   std::string uid;
   std::string storage;
-  std::optional<std::int64_t> started_at_ms;  // its first progress line, if any
   std::int64_t finished_at_ms = 0;
 };
 
@@ -29,15 +26,15 @@ class RunJournal {
  public:
   virtual ~RunJournal() = default;
   // Opens one record per board of the run before the tool starts: `args` as the tool gets
-  // them, `run` the run's context (an object, or null when the page gave none). Answers
-  // the run's id; a failure refuses the run.
-  virtual Result<std::string> open_run(const std::vector<std::string>& args, const Json& run) = 0;
+  // them, `run` the run's context (an object, or null when the page gave none),
+  // `started_at_ms` when the run was asked for (the start of each of its boards, as the
+  // progress window counts it). Answers the run's id; a failure refuses the run.
+  virtual Result<std::string> open_run(const std::vector<std::string>& args, const Json& run,
+                                       std::int64_t started_at_ms) = 0;
   // Closes the boards whose result lines one relayed read held, in one write.
   virtual void close_boards(const std::string& run_id, const std::vector<BoardEnd>& ends) = 0;
-  // The tool has ended: boards without a result line become unfinished. `started_at_ms`:
-  // the first progress line of each board (by tool number) that has one.
-  virtual void close_run(const std::string& run_id, int exit_code,
-                         const std::map<int, std::int64_t>& started_at_ms) = 0;
+  // The tool has ended: boards without a result line become unfinished.
+  virtual void close_run(const std::string& run_id, int exit_code) = 0;
 };
 
 }  // namespace quarn

@@ -16,9 +16,6 @@ std::vector<BoardEnd> RunLines::take(const std::vector<OutputItem>& items) {
   for (const OutputItem& item : items) {
     const std::string& line = item.kind == OutputItem::Kind::Line ? item.text : item.bytes;
     if (line.empty()) continue;
-    for (const flashing::ProgressUpdate& update : flashing::progress_updates(line)) {
-      if (update.board > 0) started_.try_emplace(update.board, at());
-    }
     const std::optional<flashing::BoardResult> result = flashing::board_result(line);
     if (!result || result->board <= 0 || !ended_.try_emplace(result->board, true).second) continue;
     BoardEnd end;
@@ -26,7 +23,6 @@ std::vector<BoardEnd> RunLines::take(const std::vector<OutputItem>& items) {
     end.success = result->success;
     end.uid = result->uid;
     end.storage = result->storage;
-    if (auto started = started_.find(result->board); started != started_.end()) end.started_at_ms = started->second;
     end.finished_at_ms = at();
     ends.push_back(std::move(end));
   }

@@ -10,18 +10,15 @@
 
 namespace quarn {
 
-// Follows the relayed lines of one run for its journal: when each board first showed
-// progress, and the result lines, read from each line's own bytes (a line that is not
-// UTF-8 is still read, its faulty bytes replaced).
+// Follows the relayed lines of one run for its journal: the result lines, read from each
+// line's own bytes (a line that is not UTF-8 is still read, its faulty bytes replaced).
 class RunLines {
  public:
   // The result lines among `items` (one relayed read), each board's first; a board's later
   // result lines are ignored, as the record of a board is closed once.
   std::vector<BoardEnd> take(const std::vector<OutputItem>& items);
-  const std::map<int, std::int64_t>& started_at_ms() const { return started_; }
 
  private:
-  std::map<int, std::int64_t> started_;
   std::map<int, bool> ended_;
 };
 

@@ -170,18 +170,20 @@ bool ToolRunner::holds_tool() const {
 void ToolRunner::run(std::vector<std::string> args, Json run, std::shared_ptr<Emitter> emitter, WorkerPool& pool,
                      Reply reply) {
   write_raw(options_.diagnostics, "Received args: " + debug_list(args) + "\n");
-  pool.post_after(options_.start_delay, [this, args = std::move(args), run = std::move(run),
+  // The run starts when it is asked for, as the progress window counts it, not after the wait.
+  const std::int64_t asked_at_ms = epoch_ms_now();
+  pool.post_after(options_.start_delay, [this, args = std::move(args), run = std::move(run), asked_at_ms,
                                          emitter = std::move(emitter), reply = std::move(reply)] {
     try {
-      run_now(args, run, emitter, reply);
+      run_now(args, run, asked_at_ms, emitter, reply);
     } catch (const std::exception& e) {
       reply(CommandResult::failure(e.what()));
     }
   });
 }
 
-void ToolRunner::run_now(const std::vector<std::string>& args, const Json& run, const std::shared_ptr<Emitter>& emitter,
-                         const Reply& reply) {
+void ToolRunner::run_now(const std::vector<std::string>& args, const Json& run, std::int64_t asked_at_ms,
+                         const std::shared_ptr<Emitter>& emitter, const Reply& reply) {
   std::optional<std::filesystem::path> tool = options_.tool_path ? options_.tool_path() : std::nullopt;
   if (!tool) {
     reply(CommandResult::failure("failed to create `quarn` binary command"));
@@ -191,7 +193,7 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const Json& run, 
   RunJournal* journal = journal_;
   std::string run_id;
   if (journal != nullptr) {
-    Result<std::string> opened = journal->open_run(args, run);
+    Result<std::string> opened = journal->open_run(args, run, asked_at_ms);
     if (!opened) {
       const std::string refusal = "The run was not started: its records cannot be written (" + opened.error() + ")";
       emit(emitter, refusal);  // in the progress window's log too
@@ -202,7 +204,7 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const Json& run, 
   }
   Result<std::unique_ptr<platform::ChildProcess>> started = platform::start_child(*tool, args);
   if (!started) {
-    if (journal != nullptr) journal->close_run(run_id, -1, {});
+    if (journal != nullptr) journal->close_run(run_id, -1);
     reply(CommandResult::failure("Failed to spawn quarn process: " + started.error()));
     return;
   }
@@ -252,7 +254,7 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const Json& run, 
       continue;
     }
     const int code = event->exit_code.value_or(-1);
-    if (journal != nullptr) journal->close_run(run_id, code, lines.started_at_ms());
+    if (journal != nullptr) journal->close_run(run_id, code);
     journal = nullptr;
     write_raw(options_.diagnostics, "Terminated with status: " + std::to_string(code) + "\n");
     emit(emitter, "Process terminated, exit code: " + std::to_string(code));
@@ -264,7 +266,7 @@ void ToolRunner::run_now(const std::vector<std::string>& args, const Json& run, 
   }
   waiter.join();
   // The tool's end could not be learnt: its boards without a result are unfinished all the same.
-  if (journal != nullptr) journal->close_run(run_id, -1, lines.started_at_ms());
+  if (journal != nullptr) journal->close_run(run_id, -1);
   reply(CommandResult::success("quarn started successfully"));
 }
 

@@ -60,8 +60,8 @@ class ToolRunner {
 
  private:
   struct Slot;
-  void run_now(const std::vector<std::string>& args, const Json& run, const std::shared_ptr<Emitter>& emitter,
-               const Reply& reply);
+  void run_now(const std::vector<std::string>& args, const Json& run, std::int64_t asked_at_ms,
+               const std::shared_ptr<Emitter>& emitter, const Reply& reply);
 
   Options options_;
   RunJournal* journal_ = nullptr;

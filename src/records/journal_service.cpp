@@ -8,6 +8,7 @@
 #include "records/record_time.h"
 #include "records/records_service.h"
 #include "records/records_settings.h"
+#include "records/retried_rows.h"
 #include "records/tool_identity.h"
 #include "records/uuid.h"
 
@@ -41,8 +42,8 @@ std::string at_or_empty(const std::vector<std::string>& values, std::size_t i) {
   return i < values.size() ? values[i] : std::string();
 }
 
-// The rows of the run's boards in the tool's order: the context's, else 1..--batch_num.
-std::vector<std::int64_t> run_rows(const std::vector<std::string>& args, const Json& run) {
+// The rows the context gives the run's boards, in the tool's order (none when it gives none).
+std::vector<std::int64_t> context_rows(const Json& run) {
   std::vector<std::int64_t> rows;
   if (run.is_object() && run.contains("boards") && run["boards"].is_array()) {
     for (const Json& board : run["boards"]) {
@@ -50,8 +51,16 @@ std::vector<std::int64_t> run_rows(const std::vector<std::string>& args, const J
         rows.push_back(board["board"].get<std::int64_t>());
       }
     }
-    if (!rows.empty()) return rows;
   }
+  return rows;
+}
+
+bool has_board_rows(const Json& run) { return !context_rows(run).empty(); }
+
+// The rows of the run's boards in the tool's order: the context's, else 1..--batch_num.
+std::vector<std::int64_t> run_rows(const std::vector<std::string>& args, const Json& run) {
+  std::vector<std::int64_t> rows = context_rows(run);
+  if (!rows.empty()) return rows;
   int count = 0;
   try {
     count = std::stoi(flag_value(args, "--batch_num"));
@@ -96,7 +105,8 @@ void RecordsService::interrupt_orphans(StationStore& store) {
   if (sender_) sender_->wake();
 }
 
-Result<std::string> RecordsService::open_journal_run(const std::vector<std::string>& args, const Json& run) {
+Result<std::string> RecordsService::open_journal_run(const std::vector<std::string>& args, const Json& run,
+                                                     std::int64_t started_at_ms) {
   auto where = places();
   if (!where) return fail(where.error());
   auto opened = store();
@@ -112,18 +122,33 @@ Result<std::string> RecordsService::open_journal_run(const std::vector<std::stri
   const Json context = run.is_object() ? run : Json::object();
   std::string run_id = text_of(context, "run_id");
   if (run_id.empty()) run_id = new_uuid();
-  const std::vector<std::int64_t> rows = run_rows(args, context);
+  std::vector<std::int64_t> rows = run_rows(args, context);
+  Json retry_of = context.value("retry_of", Json()).is_string() ? context["retry_of"] : Json();
+  const bool rows_from_page = has_board_rows(context);
+  if (!rows_from_page) {
+    // A page that sends no boards' numbers: its retry of its run before keeps that run's rows.
+    std::lock_guard lock(journal_mutex_);
+    if (!journal_order_.empty() && !journal_runs_.at(journal_order_.back()).rows_from_page) {
+      const std::string& earlier_id = journal_order_.back();
+      const JournalRun& earlier = journal_runs_.at(earlier_id);
+      std::optional<std::vector<std::int64_t>> retried = retried_rows(args, earlier.args, earlier.rows);
+      if (retried && *retried != rows) {
+        rows = std::move(*retried);
+        if (retry_of.is_null()) retry_of = earlier_id;
+      }
+    }
+  }
   const Json boards = context.value("boards", Json::array());
   const RecordsSettings settings = load_records_settings(where->settings);
   const std::string image_dir = flag_value(args, "-i");
   // Never waited for at the start: the identity when it is known, else it is filled in later.
   const Json image = image_columns(image_dir.empty() ? Json() : images_.get(image_dir, nullptr));
   const ToolIdentity tool = where->tool ? tool_identity(*where->tool) : ToolIdentity{};
-  const std::string started_at = iso_local(now_ms());
+  const std::string started_at = iso_local(started_at_ms);
+  const std::string recorded_at = iso_local(now_ms());
   const std::vector<std::string> ports = per_board(args, "--serial");
   const std::vector<std::string> addresses = per_board(args, "--board_ip");
   const Json recipe = context.value("recipe", Json());
-  const Json retry_of = context.value("retry_of", Json()).is_string() ? context["retry_of"] : Json();
 
   std::vector<Json> records;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -149,7 +174,7 @@ Result<std::string> RecordsService::open_journal_run(const std::vector<std::stri
     record["result"] = "unfinished";
     record["last_error"] = "";
     record["exit_code"] = nullptr;
-    record["recorded_at"] = started_at;
+    record["recorded_at"] = recorded_at;
     record["started_by"] = text_of(context, "started_by").empty() ? "operator" : text_of(context, "started_by");
     record["mode"] = text_of(context, "mode").empty() ? Json() : Json(text_of(context, "mode"));
     const bool has_recipe = recipe.is_object();
@@ -181,7 +206,7 @@ Result<std::string> RecordsService::open_journal_run(const std::vector<std::stri
   }
 
   std::lock_guard lock(journal_mutex_);
-  journal_runs_[run_id] = JournalRun{args, rows, image_dir, false};
+  journal_runs_[run_id] = JournalRun{args, rows, image_dir, false, rows_from_page};
   journal_order_.push_back(run_id);
   while (journal_order_.size() > kRememberedRuns) {
     journal_runs_.erase(journal_order_.front());
@@ -209,7 +234,6 @@ void RecordsService::close_journal_boards(const std::string& run_id, const Json&
                 {"uid", uid},
                 {"storage", text_of(end, "storage")},
                 {"finished_at", iso_local(end.value("finished_at_ms", now_ms()))}};
-    if (end.value("started_at_ms", Json()).is_number()) fields["started_at"] = iso_local(end["started_at_ms"]);
     if (!uid.empty()) {
       // Flashed before, from the station's own records (the central database is asked
       // when the page completes the run: it may take seconds).
@@ -226,7 +250,7 @@ void RecordsService::close_journal_boards(const std::string& run_id, const Json&
   }
 }
 
-void RecordsService::close_journal_run(const std::string& run_id, int exit_code, const Json& started_at_ms) {
+void RecordsService::close_journal_run(const std::string& run_id, int exit_code) {
   JournalRun journaled;
   {
     std::lock_guard lock(journal_mutex_);
@@ -237,20 +261,6 @@ void RecordsService::close_journal_run(const std::string& run_id, int exit_code,
   auto opened = store();
   if (!opened) return;
   StationStore& station_store = **opened;
-  // Boards that started but told no result: unfinished, from their first progress line.
-  std::vector<std::pair<std::int64_t, Json>> started;
-  for (const auto& [tool_board, at] : started_at_ms.items()) {
-    std::size_t index = 0;
-    try {
-      index = std::stoul(tool_board);
-    } catch (...) {
-      continue;
-    }
-    if (index < 1 || index > journaled.rows.size() || !at.is_number()) continue;
-    started.emplace_back(journaled.rows[index - 1],
-                         Json{{"state", "unfinished"}, {"result", "unfinished"}, {"started_at", iso_local(at)}});
-  }
-  if (!started.empty()) (void)station_store.close_boards(run_id, started);
   // The image identity, if it has become known during the run.
   if (!journaled.image_dir.empty()) {
     const Json image = image_columns(images_.get(journaled.image_dir, nullptr));

@@ -43,12 +43,13 @@ class RecordsService {
   CommandResult record_burn_run(const Json& run);
 
   // The run journal, called by the runner on its relay thread (see flashing/run_journal.h).
-  // Opens a `running` record per board of the run; answers the run's id.
-  Result<std::string> open_journal_run(const std::vector<std::string>& args, const Json& run);
-  // `ends`: [{board (the tool's number), success, uid, storage, started_at_ms, finished_at_ms}].
+  // Opens a `running` record per board of the run, each started at `started_at_ms`;
+  // answers the run's id.
+  Result<std::string> open_journal_run(const std::vector<std::string>& args, const Json& run,
+                                       std::int64_t started_at_ms);
+  // `ends`: [{board (the tool's number), success, uid, storage, finished_at_ms}].
   void close_journal_boards(const std::string& run_id, const Json& ends);
-  // `started_at_ms`: {tool number as text: epoch ms} of the boards that showed progress.
-  void close_journal_run(const std::string& run_id, int exit_code, const Json& started_at_ms);
+  void close_journal_run(const std::string& run_id, int exit_code);
   // The runs left interrupted by a station that stopped, until acknowledged.
   CommandResult interrupted_runs();
   CommandResult acknowledge_interrupted_runs(const std::vector<std::string>& run_ids);
@@ -86,7 +87,8 @@ class RecordsService {
     std::vector<std::string> args;
     std::vector<std::int64_t> rows;  // rows[i]: the row of the tool's board i + 1
     std::string image_dir;
-    bool completed = false;  // the page told what it knew
+    bool completed = false;       // the page told what it knew
+    bool rows_from_page = false;  // the page sent the boards' numbers
   };
   std::mutex journal_mutex_;
   std::map<std::string, JournalRun> journal_runs_;

@@ -5,27 +5,22 @@
 
 #include <set>
 
-#include "app/records_run_journal.h"
-#include "bridge/worker_pool.h"
-#include "flashing/tool_runner.h"
+#include "integration/journal_station.h"
 #include "records/child_process_posix.h"
-#include "records/records_service.h"
-#include "support/tool_runs.h"
+#include "records/record_time.h"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using records::RecordsPlaces;
-using records::RecordsService;
 using testing::Child;
 using testing::Recorder;
+using testing::Station;
 using testing::TempDir;
 using testing::write_tool;
 
-const std::vector<std::string> kArgs = {"-p", "K2",          "-l", "serial",   "-i",
-                                        "",   "--batch_num", "3",  "--serial", "COM3,COM4,COM5"};
+const std::vector<std::string>& kArgs = testing::kStationArgs;
 
 std::string result_line(int board, const std::string& uid, const char* status) {
   return "[Burn thread-" + std::to_string(board) + "][10:00:0" + std::to_string(board) + "] [INFO] task.py:88 Board-" +
@@ -45,52 +40,6 @@ Json context(const std::string& run_id) {
                 {{"board", 4}, {"serial", "SN-4"}, {"rework", true}},
                 {{"board", 5}, {"serial", ""}, {"rework", false}}}}};
 }
-
-// One application's records and runner over a folder, as the application makes them.
-struct Station {
-  explicit Station(const fs::path& dir, const fs::path& store_file = {})
-      : records(
-            [dir, store_file] {
-              return Result<RecordsPlaces>(RecordsPlaces{store_file.empty() ? dir / "records.sqlite" : store_file,
-                                                         dir / "records_settings.json", std::nullopt});
-            },
-            images, nullptr),
-        journal(records),
-        runner(options(dir)) {
-    runner.set_journal(&journal);
-  }
-  ~Station() { pool.wait_idle(); }
-
-  static ToolRunner::Options options(const fs::path& dir) {
-    ToolRunner::Options o;
-    o.tool_path = [dir] { return std::optional(dir / "quarn"); };
-    o.start_delay = 10ms;
-    o.diagnostics = nullptr;
-    o.relay = nullptr;
-    return o;
-  }
-
-  // Runs the tool to its end.
-  CommandResult run(const Json& run_context, Recorder& recorder) {
-    runner.run(kArgs, run_context, std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}), pool, recorder.reply());
-    EXPECT_TRUE(recorder.wait_answer());
-    return recorder.answers().at(0);
-  }
-
-  std::vector<Json> run_records(const std::string& run_id) {
-    auto store = records.store();
-    EXPECT_TRUE(store.ok()) << store.error();
-    auto found = (*store)->run_records(run_id);
-    EXPECT_TRUE(found.ok()) << found.error();
-    return *found;
-  }
-
-  records::ImageIdentities images;
-  RecordsService records;
-  RecordsRunJournal journal;
-  ToolRunner runner;
-  WorkerPool pool{2};
-};
 
 struct Expected {
   std::int64_t board;
@@ -167,7 +116,6 @@ TEST(RunJournal, EachBoardIsRecordedFromTheLinesAsTheRunnerRelaysThem) {
     EXPECT_EQ(found[1]["board_serial"], "SN-4");
     EXPECT_EQ(found[1]["rework"], 1);
     EXPECT_TRUE(found[2]["board_serial"].is_null());
-    // A board that showed progress but no result started when its progress did.
     EXPECT_EQ((*station.records.store())->unsent_count().value(), 3);
   }
 }
@@ -235,8 +183,7 @@ TEST(RunJournal, AnApplicationKilledMidRunLeavesItsUnfinishedBoardsInterrupted) 
     Child application([&](Child& self) {
       Station station(dir.path());
       Recorder recorder;
-      station.runner.run(kArgs, context("run-killed"), std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}),
-                         station.pool, recorder.reply());
+      station.start(context("run-killed"), recorder);
       self.say(recorder.wait_event("relayed\n") ? "relayed" : "no line");
     });
     ASSERT_TRUE(application.started());
@@ -275,8 +222,7 @@ TEST(RunJournal, ACopyOfTheStoreTakenWhileARunWritesHoldsEveryBoardClosedBeforeI
   write_tool(dir.path(), script);
   Station station(dir.path());
   Recorder recorder;
-  station.runner.run(kArgs, context("run-copied"), std::shared_ptr<Emitter>(&recorder, [](Emitter*) {}), station.pool,
-                     recorder.reply());
+  station.start(context("run-copied"), recorder);
   const fs::path store = dir.path() / "records.sqlite";
   for (int board = 1; board <= 3; ++board) {
     // Every line after a result line is relayed only once that board's record is durable.
@@ -300,6 +246,66 @@ TEST(RunJournal, ACopyOfTheStoreTakenWhileARunWritesHoldsEveryBoardClosedBeforeI
     for (const Json& record : *found) closed += record["result"] == "success";
     EXPECT_GE(closed, board);
   }
+}
+
+// The progress window counts each board from the run's set-up, just before it asks for the
+// run: the records start there too, not after run_quarn's wait nor at a first progress line.
+TEST(RunJournal, EveryBoardStartsWhenTheRunIsAskedFor) {
+  TempDir dir("journal");
+  write_tool(dir.path(), "sleep 0.3; echo 'Board 1 burn progress 1%'; echo '" + result_line(1, "S-1", "SUCCESS") +
+                             "'; exit 0");
+  Station station(dir.path(), {}, 1500ms);
+  Recorder recorder;
+  const std::int64_t asked_at = records::now_ms();
+  ASSERT_TRUE(station.run(context("run-timed"), recorder).ok());
+  const std::vector<Json> found = station.run_records("run-timed");
+  ASSERT_EQ(found.size(), 3u);
+  const std::optional<std::int64_t> started = records::parse_iso(found[0]["started_at"].get<std::string>());
+  ASSERT_TRUE(started.has_value()) << found[0]["started_at"];
+  EXPECT_GE(*started, asked_at - 1);  // the text keeps milliseconds
+  EXPECT_LT(*started, asked_at + 1000) << "started after the wait";
+  for (const Json& record : found) EXPECT_EQ(record["started_at"], found[0]["started_at"]);
+  const std::optional<std::int64_t> finished = records::parse_iso(found[0]["finished_at"].get<std::string>());
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_GE(*finished, asked_at + 1500);
+}
+
+// A page that sends no boards' numbers retries boards 2 and 3 with their ports: the journal
+// keeps their rows, so the page's completion and the records speak of the same boards.
+TEST(RunJournal, AnOlderPagesRetryKeepsTheRowsOfTheBoardsItRetries) {
+  TempDir dir("journal");
+  Station station(dir.path());
+  write_tool(dir.path(), "echo '" + result_line(1, "R-1", "SUCCESS") + "'; echo '" + result_line(2, "R-2", "FAILED") +
+                             "'; echo '" + result_line(3, "R-3", "FAILED") + "'; exit 1");
+  Recorder first;
+  ASSERT_TRUE(station.run(Json(), first).ok());
+  CommandResult first_completed = station.records.record_burn_run(
+      Json{{"args", kArgs}, {"exit_code", 1}, {"boards", Json::array({{{"board", 2}, {"result", "failed"}}})}});
+  ASSERT_TRUE(first_completed.ok()) << first_completed.error();
+  const std::string first_run = (*first_completed)["run_id"];
+
+  const std::vector<std::string> retry_args = {"-p", "K2", "-l", "serial", "-i", "", "--batch_num", "2", "--serial",
+                                               "COM4,COM5"};
+  write_tool(dir.path(),
+             "echo '" + result_line(1, "R-2", "SUCCESS") + "'; echo '" + result_line(2, "R-3", "FAILED") + "'; exit 1");
+  Recorder retry;
+  ASSERT_TRUE(station.run(Json(), retry, retry_args).ok());
+  CommandResult completed = station.records.record_burn_run(
+      Json{{"args", retry_args},
+           {"exit_code", 1},
+           {"retry_of", first_run},
+           {"boards", Json::array({{{"board", 2}, {"result", "success"}},
+                                   {{"board", 3}, {"result", "failed"}, {"last_error", "E9 verify"}}})}});
+  ASSERT_TRUE(completed.ok()) << completed.error();
+  const std::string retry_run = (*completed)["run_id"];
+  EXPECT_NE(retry_run, first_run);
+  const std::vector<Json> found = station.run_records(retry_run);
+  expect_boards(found, {{2, "finished", "success", "R-2"}, {3, "finished", "failed", "R-3"}});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]["port"], "COM4");
+  EXPECT_EQ(found[1]["port"], "COM5");
+  EXPECT_EQ(found[1]["last_error"], "E9 verify");
+  for (const Json& record : found) EXPECT_EQ(record["retry_of"], first_run);
 }
 
 }  // namespace
