@@ -122,6 +122,7 @@ export default function LogsPage() {
             const args = payload?.args;
             runArgs.current = Array.isArray(args) ? args.map(String) : [];
             runId.current = typeof payload?.run_id === "string" ? payload.run_id : null;
+            feed.toolStarting();
           }),
         );
         if (!live) return;

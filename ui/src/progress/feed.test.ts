@@ -159,6 +159,26 @@ describe("LogFeed", () => {
     expect(feed.entries[0].type).toBe("error");
   });
 
+  it("counts the run and its waiting boards from the tool's start, not from the set-up before the serial prompt", () => {
+    const { feed, frame } = harness();
+    feed.initBoards(3);
+    frame(100); // set up at 100; the prompt is answered 30 s later
+    feed.boards = feed.boards.map((b) => (b.id === 3 ? { ...b, tool: null } : b));
+    feed.toolStarting();
+    frame(30_000);
+    expect(feed.boards.map((b) => b.startedAt)).toEqual([30_100, 30_100, 100]);
+    expect(feed.runState).toMatchObject({ startedAt: 30_100, lastOutputAt: 30_100 });
+
+    // The tool already spoke: nothing it timed is moved.
+    feed.pushLine("Board 1 burn progress 5%");
+    frame(1_000);
+    feed.toolStarting();
+    frame(1_000);
+    expect(feed.boards[0]).toMatchObject({ startedAt: 30_100, progressAt: 31_100 });
+    expect(feed.boards[1].startedAt).toBe(32_100);
+    expect(feed.runState).toMatchObject({ startedAt: 30_100, lastOutputAt: 31_100 });
+  });
+
   it("drainAll applies everything at once", () => {
     const { feed } = harness(1);
     for (let i = 0; i < 2000; i++) feed.pushLine(String(i));

@@ -15,9 +15,10 @@ import {
   type LogEntry,
   makeBoards,
   processLine,
+  restartUntouchedClocks,
   retryBoards,
 } from "./lines";
-import { clearSummary, endRun, NO_RUN, noteOutput, type RunState, startRun } from "./run";
+import { clearSummary, endRun, NO_RUN, noteOutput, restartRunClock, type RunState, startRun } from "./run";
 
 export interface LogRecord extends LogEntry {
   /** Stable key for rendering. */
@@ -30,6 +31,7 @@ type Op =
   | { kind: "line"; line: string }
   | { kind: "init"; n: number }
   | { kind: "retry"; rows: number[]; separator: string }
+  | { kind: "toolStart" }
   | { kind: "clear" };
 
 export interface FeedLog {
@@ -104,6 +106,15 @@ export class LogFeed {
     this.enqueue({ kind: "retry", rows, separator });
   }
 
+  /**
+   * The tool is being started (the serial prompt, if any, is answered): the run's boards
+   * that have shown nothing yet count from now, as the records do, and the time spent at
+   * the prompt is neither a board's time nor a silent tool's.
+   */
+  toolStarting(): void {
+    this.enqueue({ kind: "toolStart" });
+  }
+
   clear(): void {
     this.enqueue({ kind: "clear" });
   }
@@ -172,6 +183,9 @@ export class LogFeed {
         boards = retryBoards(boards, op.rows, start);
         run = startRun(run, start, op.rows);
         entries.push({ message: op.separator, type: "status", key: this.nextKey++, lower: undefined });
+      } else if (op.kind === "toolStart") {
+        boards = restartUntouchedClocks(boards, start);
+        run = restartRunClock(run, start);
       } else {
         entries = [];
         this.epoch++;

@@ -157,6 +157,18 @@ export function retryBoards(boards: BoardProgress[], rows: number[], at: number)
   });
 }
 
+/**
+ * The boards of the run that have shown nothing yet (running, no progress line) count from
+ * `at`; boards outside the run and boards the tool already spoke of keep their clocks.
+ */
+export function restartUntouchedClocks(boards: BoardProgress[], at: number): BoardProgress[] {
+  return boards.map((b) =>
+    b.tool !== null && b.status === "running" && b.progressAt === undefined && b.startedAt !== undefined
+      ? { ...b, startedAt: at }
+      : b,
+  );
+}
+
 /** Decimal integer of a query or payload value; absent counts as "0". */
 export function parseBatchNumber(value: unknown): number {
   if (value === undefined || value === null) return 0;

@@ -36,6 +36,11 @@ export function startRun(previous: RunState, at: number, retried?: number[]): Ru
   return run;
 }
 
+/** A run still waiting for its tool's first line counts its time and silence from `at`. */
+export function restartRunClock(run: RunState, at: number): RunState {
+  return run.on && run.lastOutputAt === run.startedAt ? { ...run, startedAt: at, lastOutputAt: at } : run;
+}
+
 export function summarize(boards: BoardProgress[], totalMs: number, exitCode: number): RunSummary {
   const count = (status: BoardProgress["status"]) => boards.filter((b) => b.status === status).length;
   return {
