@@ -11,10 +11,23 @@ namespace quarn::records {
 namespace {
 
 // The tool's flags that take the next element as their value; every other flag stands alone.
-constexpr std::array<std::string_view, 17> kValueFlags = {
-    "-V",         "-p",         "-l",       "-d",        "--storage_type", "--security_type",
-    "-i",         "--batch_num", "--baudrate", "--serial", "--host_ip",      "--netmask",
-    "--gateway",  "--board_ip", "--backup_part", "--select_part", "--usb_port"};
+constexpr std::array<std::string_view, 17> kValueFlags = {"-V",
+                                                          "-p",
+                                                          "-l",
+                                                          "-d",
+                                                          "--storage_type",
+                                                          "--security_type",
+                                                          "-i",
+                                                          "--batch_num",
+                                                          "--baudrate",
+                                                          "--serial",
+                                                          "--host_ip",
+                                                          "--netmask",
+                                                          "--gateway",
+                                                          "--board_ip",
+                                                          "--backup_part",
+                                                          "--select_part",
+                                                          "--usb_port"};
 // Flags whose value holds one comma-separated entry per board, board 1 first.
 constexpr std::array<std::string_view, 6> kPerBoardFlags = {"--baudrate", "--serial",  "--host_ip",
                                                             "--netmask",  "--gateway", "--board_ip"};
@@ -82,7 +95,9 @@ Result<std::map<std::string, std::vector<std::string>>> per_board_lists(const Fl
   return lists;
 }
 
-std::string shown(const std::optional<std::string>& value) { return value ? "\"" + *value + "\"" : "given"; }
+std::string quoted_flag_value(const std::optional<std::string>& value) {
+  return value ? "\"" + *value + "\"" : "given";
+}
 
 }  // namespace
 
@@ -110,9 +125,9 @@ Status check_run_args(const std::vector<std::string>& recipe_args, const std::ve
   for (const auto& [flag, value] : *recipe) {
     if (flag == kLogLevel || flag == kBatchNum) continue;
     const auto given = run->find(flag);
-    if (given == run->end()) return fail(flag + " is missing, the recipe has " + shown(value));
+    if (given == run->end()) return fail(flag + " is missing, the recipe has " + quoted_flag_value(value));
     if (!one_of(kPerBoardFlags, flag) && given->second != value) {
-      return fail(flag + " is " + shown(given->second) + ", the recipe says " + shown(value));
+      return fail(flag + " is " + quoted_flag_value(given->second) + ", the recipe says " + quoted_flag_value(value));
     }
   }
   for (const auto& [flag, value] : *run) {
@@ -122,7 +137,7 @@ Status check_run_args(const std::vector<std::string>& recipe_args, const std::ve
   const std::optional<int> boards = board_count(*run);
   if (!boards || *boards > *recipe_boards) {
     const auto given = run->find(std::string(kBatchNum));
-    return fail("--batch_num is " + (given == run->end() ? std::string("missing") : shown(given->second)) +
+    return fail("--batch_num is " + (given == run->end() ? std::string("missing") : quoted_flag_value(given->second)) +
                 ", the recipe runs 1 to " + std::to_string(*recipe_boards) + " boards");
   }
   auto lists = per_board_lists(*run, *boards);

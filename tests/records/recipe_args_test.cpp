@@ -1,11 +1,12 @@
 // A locked station's run held against the recipe's own argument list and its policy: what
 // a retry, an operator and a page may change, and what none of them may.
+#include "records/recipe_args.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "records/recipe_args.h"
 #include "records/recipe_run_policy.h"
 
 namespace quarn::records {
@@ -14,15 +15,55 @@ namespace {
 using Args = std::vector<std::string>;
 
 // Three serial boards, a partition choice and the standalone flags a recipe can carry.
-const Args kSerialRecipe = {"-V", "info", "-p", "K2", "-l", "serial", "-d", "fastboot", "--storage_type", "emmc",
-                            "--security_type", "secure", "-i", "/srv/k2", "--batch_num", "3",
-                            "--baudrate", "115200,115200,921600", "--serial", "/dev/ttyUSB0,/dev/ttyUSB1,/dev/ttyUSB2",
-                            "--select_part", "boot,rootfs", "--erase_scrub", "--reboot"};
+const Args kSerialRecipe = {"-V",
+                            "info",
+                            "-p",
+                            "K2",
+                            "-l",
+                            "serial",
+                            "-d",
+                            "fastboot",
+                            "--storage_type",
+                            "emmc",
+                            "--security_type",
+                            "secure",
+                            "-i",
+                            "/srv/k2",
+                            "--batch_num",
+                            "3",
+                            "--baudrate",
+                            "115200,115200,921600",
+                            "--serial",
+                            "/dev/ttyUSB0,/dev/ttyUSB1,/dev/ttyUSB2",
+                            "--select_part",
+                            "boot,rootfs",
+                            "--erase_scrub",
+                            "--reboot"};
 // Two boards over Ethernet: every address list is per board.
-const Args kEthernetRecipe = {"-V", "info", "-p", "K2", "-l", "ethernet", "-d", "fastboot", "--storage_type", "emmc",
-                              "--security_type", "secure", "-i", "/srv/k2", "--batch_num", "2",
-                              "--host_ip", "10.0.0.1,10.0.0.1", "--netmask", "255.255.255.0,255.255.255.0",
-                              "--gateway", "10.0.0.254,10.0.0.254", "--board_ip", "10.0.0.11,10.0.0.12"};
+const Args kEthernetRecipe = {"-V",
+                              "info",
+                              "-p",
+                              "K2",
+                              "-l",
+                              "ethernet",
+                              "-d",
+                              "fastboot",
+                              "--storage_type",
+                              "emmc",
+                              "--security_type",
+                              "secure",
+                              "-i",
+                              "/srv/k2",
+                              "--batch_num",
+                              "2",
+                              "--host_ip",
+                              "10.0.0.1,10.0.0.1",
+                              "--netmask",
+                              "255.255.255.0,255.255.255.0",
+                              "--gateway",
+                              "10.0.0.254,10.0.0.254",
+                              "--board_ip",
+                              "10.0.0.11,10.0.0.12"};
 
 // The list with `flag`'s value replaced, or the flag (and its value) removed when `value`
 // is null, or appended when absent.
@@ -58,34 +99,36 @@ TEST(RecipeRunArgs, HoldsEveryFlagAndEachBoardToTheRecipe) {
       {"the recipe's own list", kSerialRecipe, kSerialRecipe, false, ""},
       {"another log level", kSerialRecipe, with(kSerialRecipe, "-V", "debug"), false, ""},
       {"no log level", kSerialRecipe, with(kSerialRecipe, "-V", nullptr), false, ""},
-      {"a retry of boards 1 and 3",
-       kSerialRecipe,
-       with(kSerialRecipe, {{"--batch_num", "2"}, {"--baudrate", "115200,921600"}, {"--serial", "/dev/ttyUSB0,/dev/ttyUSB2"}}),
+      {"a retry of boards 1 and 3", kSerialRecipe,
+       with(kSerialRecipe,
+            {{"--batch_num", "2"}, {"--baudrate", "115200,921600"}, {"--serial", "/dev/ttyUSB0,/dev/ttyUSB2"}}),
        false, ""},
-      {"a retry of board 2 alone",
-       kSerialRecipe, with(kSerialRecipe, {{"--batch_num", "1"}, {"--baudrate", "115200"}, {"--serial", "/dev/ttyUSB1"}}),
-       false, ""},
-      {"two boards swapped",
-       kSerialRecipe, with(kSerialRecipe, "--serial", "/dev/ttyUSB1,/dev/ttyUSB0,/dev/ttyUSB2"), false,
-       "board 2 of the run (--baudrate 115200 --serial /dev/ttyUSB0) is not a board of the recipe in the recipe's order"},
-      {"a board's port from one board, its baud rate from another",
-       kSerialRecipe,
+      {"a retry of board 2 alone", kSerialRecipe,
+       with(kSerialRecipe, {{"--batch_num", "1"}, {"--baudrate", "115200"}, {"--serial", "/dev/ttyUSB1"}}), false, ""},
+      {"two boards swapped", kSerialRecipe, with(kSerialRecipe, "--serial", "/dev/ttyUSB1,/dev/ttyUSB0,/dev/ttyUSB2"),
+       false,
+       "board 2 of the run (--baudrate 115200 --serial /dev/ttyUSB0) is not a board of the recipe in the recipe's "
+       "order"},
+      {"a board's port from one board, its baud rate from another", kSerialRecipe,
        with(kSerialRecipe, {{"--batch_num", "1"}, {"--baudrate", "921600"}, {"--serial", "/dev/ttyUSB0"}}), false,
        "board 1 of the run (--baudrate 921600 --serial /dev/ttyUSB0) is not a board of the recipe"},
       {"a port the recipe does not name", kSerialRecipe,
        with(kSerialRecipe, "--serial", "/dev/ttyUSB0,/dev/ttyUSB1,/dev/ttyACM0"), false,
        "board 3 of the run (--baudrate 921600 --serial /dev/ttyACM0) is not a board of the recipe"},
       {"a board run twice", kSerialRecipe,
-       with(kSerialRecipe, {{"--batch_num", "2"}, {"--baudrate", "115200,115200"}, {"--serial", "/dev/ttyUSB0,/dev/ttyUSB0"}}),
+       with(kSerialRecipe,
+            {{"--batch_num", "2"}, {"--baudrate", "115200,115200"}, {"--serial", "/dev/ttyUSB0,/dev/ttyUSB0"}}),
        false, "board 2 of the run"},
       {"more boards than the recipe", kSerialRecipe,
-       with(kSerialRecipe, {{"--batch_num", "4"}, {"--baudrate", "115200,115200,921600,9600"},
+       with(kSerialRecipe, {{"--batch_num", "4"},
+                            {"--baudrate", "115200,115200,921600,9600"},
                             {"--serial", "/dev/ttyUSB0,/dev/ttyUSB1,/dev/ttyUSB2,/dev/ttyUSB3"}}),
        false, "--batch_num is \"4\", the recipe runs 1 to 3 boards"},
       {"no boards", kSerialRecipe, with(kSerialRecipe, "--batch_num", "0"), false, "--batch_num is \"0\""},
       {"a count the lists do not hold", kSerialRecipe, with(kSerialRecipe, "--batch_num", "2"), false,
        "--baudrate holds 3 entries for 2 boards"},
-      {"an extra flag", kSerialRecipe, with(kSerialRecipe, "--boot_check", ""), false, "--boot_check is not in the recipe"},
+      {"an extra flag", kSerialRecipe, with(kSerialRecipe, "--boot_check", ""), false,
+       "--boot_check is not in the recipe"},
       {"an extra flag with a value", kSerialRecipe, with(kSerialRecipe, "--usb_port", "usb3.0"), false,
        "--usb_port is not in the recipe"},
       {"a missing standalone flag", kSerialRecipe, with(kSerialRecipe, "--erase_scrub", nullptr), false,
@@ -98,12 +141,27 @@ TEST(RecipeRunArgs, HoldsEveryFlagAndEachBoardToTheRecipe) {
        "-i is \"/srv/k2-old\", the recipe says \"/srv/k2\""},
       {"a missing per-board list", kSerialRecipe, with(kSerialRecipe, "--baudrate", nullptr), false,
        "--baudrate is missing"},
-      {"a flag given twice", kSerialRecipe, [] { Args a = kSerialRecipe; a.insert(a.end(), {"-p", "K2"}); return a; }(),
+      {"a flag given twice", kSerialRecipe,
+       [] {
+         Args a = kSerialRecipe;
+         a.insert(a.end(), {"-p", "K2"});
+         return a;
+       }(),
        false, "-p is given twice"},
-      {"a stray value", kSerialRecipe, [] { Args a = kSerialRecipe; a.push_back("boot"); return a; }(), false,
-       "\"boot\" is not a flag"},
+      {"a stray value", kSerialRecipe,
+       [] {
+         Args a = kSerialRecipe;
+         a.push_back("boot");
+         return a;
+       }(),
+       false, "\"boot\" is not a flag"},
       {"a value flag at the end without its value", kSerialRecipe,
-       [] { Args a = kSerialRecipe; a.push_back("--backup_part"); return a; }(), false, "--backup_part has no value"},
+       [] {
+         Args a = kSerialRecipe;
+         a.push_back("--backup_part");
+         return a;
+       }(),
+       false, "--backup_part has no value"},
       // Port changes allowed: the ports are the station's, the baud rates still the recipe's.
       {"other ports when allowed", kSerialRecipe, with(kSerialRecipe, "--serial", "COM3,COM4,COM5"), true, ""},
       {"other ports when not allowed", kSerialRecipe, with(kSerialRecipe, "--serial", "COM3,COM4,COM5"), false,
@@ -118,11 +176,15 @@ TEST(RecipeRunArgs, HoldsEveryFlagAndEachBoardToTheRecipe) {
       {"other addresses when allowed", kEthernetRecipe,
        with(kEthernetRecipe, {{"--host_ip", "192.168.1.2,192.168.1.2"}, {"--board_ip", "192.168.1.20,192.168.1.21"}}),
        true, ""},
-      {"a board's address when not allowed", kEthernetRecipe, with(kEthernetRecipe, "--board_ip", "10.0.0.11,10.0.0.13"),
-       false, "board 2 of the run (--board_ip 10.0.0.13 --gateway 10.0.0.254 --host_ip 10.0.0.1 --netmask 255.255.255.0)"},
+      {"a board's address when not allowed", kEthernetRecipe,
+       with(kEthernetRecipe, "--board_ip", "10.0.0.11,10.0.0.13"), false,
+       "board 2 of the run (--board_ip 10.0.0.13 --gateway 10.0.0.254 --host_ip 10.0.0.1 --netmask 255.255.255.0)"},
       {"a retry of the second Ethernet board", kEthernetRecipe,
-       with(kEthernetRecipe, {{"--batch_num", "1"}, {"--host_ip", "10.0.0.1"}, {"--netmask", "255.255.255.0"},
-                              {"--gateway", "10.0.0.254"}, {"--board_ip", "10.0.0.12"}}),
+       with(kEthernetRecipe, {{"--batch_num", "1"},
+                              {"--host_ip", "10.0.0.1"},
+                              {"--netmask", "255.255.255.0"},
+                              {"--gateway", "10.0.0.254"},
+                              {"--board_ip", "10.0.0.12"}}),
        false, ""},
       {"a recipe list that cannot be read", with(kSerialRecipe, "--batch_num", nullptr), kSerialRecipe, false,
        "the recipe's tool arguments: no --batch_num"},
@@ -161,7 +223,8 @@ TEST(RecipeRunArgs, ARecipesListMustBeReadable) {
 
 Json run_context(const std::string& work_order, std::vector<std::pair<int, std::string>> boards) {
   Json out = {{"work_order", work_order}, {"boards", Json::array()}};
-  for (const auto& [board, serial] : boards) out["boards"].push_back({{"board", board}, {"serial", serial}, {"rework", false}});
+  for (const auto& [board, serial] : boards)
+    out["boards"].push_back({{"board", board}, {"serial", serial}, {"rework", false}});
   return out;
 }
 
