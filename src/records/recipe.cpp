@@ -120,8 +120,9 @@ constexpr std::pair<const char*, bool RecipePolicy::*> kPolicyMembers[] = {
 
 Status check_policy(const Json& policy) {
   for (const auto& [key, value] : policy.items()) {
+    const std::string& name = key;
     const bool known = std::any_of(std::begin(kPolicyMembers), std::end(kPolicyMembers),
-                                   [&](const auto& member) { return key == member.first; });
+                                   [&](const auto& member) { return name == member.first; });
     if (!known) return fail("not a recipe: `policy." + key + "` is not a policy this application knows");
     if (!value.is_boolean()) return fail("not a recipe: `policy." + key + "` has the wrong type");
   }
