@@ -35,6 +35,8 @@ constexpr std::array<std::string_view, 6> kPerBoardFlags = {"--baudrate", "--ser
 constexpr std::string_view kBaudrate = "--baudrate";
 constexpr std::string_view kLogLevel = "-V";
 constexpr std::string_view kBatchNum = "--batch_num";
+// A station flashes one to eight boards at once.
+constexpr int kMaxBoards = 8;
 
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& set, std::string_view flag) {
@@ -76,7 +78,7 @@ std::optional<int> board_count(const Flags& flags) {
   const std::string& text = *found->second;
   int n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n < 1) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxBoards) return std::nullopt;
   return n;
 }
 
@@ -105,7 +107,7 @@ Status check_recipe_args_form(const std::vector<std::string>& args) {
   auto flags = read_flags(args);
   if (!flags) return fail(flags.error());
   const std::optional<int> boards = board_count(*flags);
-  if (!boards) return fail("no --batch_num of at least one board");
+  if (!boards) return fail("no --batch_num of 1 to 8 boards");
   if (auto lists = per_board_lists(*flags, *boards); !lists) return fail(lists.error());
   return {};
 }
@@ -115,7 +117,7 @@ Status check_run_args(const std::vector<std::string>& recipe_args, const std::ve
   auto recipe = read_flags(recipe_args);
   if (!recipe) return fail("the recipe's tool arguments: " + recipe.error());
   const std::optional<int> recipe_boards = board_count(*recipe);
-  if (!recipe_boards) return fail("the recipe's tool arguments: no --batch_num of at least one board");
+  if (!recipe_boards) return fail("the recipe's tool arguments: no --batch_num of 1 to 8 boards");
   auto recipe_lists = per_board_lists(*recipe, *recipe_boards);
   if (!recipe_lists) return fail("the recipe's tool arguments: " + recipe_lists.error());
 

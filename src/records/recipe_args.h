@@ -24,7 +24,7 @@ Status check_run_args(const std::vector<std::string>& recipe_args, const std::ve
 
 // Whether a list is one `check_run_args` can read as a recipe's: each flag once, every
 // value flag with its value, nothing but flags and their values, and a `--batch_num` of
-// at least one board whose per-board lists hold that many entries.
+// one to eight boards whose per-board lists hold that many entries.
 Status check_recipe_args_form(const std::vector<std::string>& args);
 
 }  // namespace quarn::records

@@ -207,8 +207,11 @@ TEST(RecipeRunArgs, ARecipesListMustBeReadable) {
     Args args;
     const char* error;
   } cases[] = {
-      {{}, "no --batch_num of at least one board"},
-      {with(kSerialRecipe, "--batch_num", "two"), "no --batch_num of at least one board"},
+      {{}, "no --batch_num of 1 to 8 boards"},
+      {with(kSerialRecipe, "--batch_num", "two"), "no --batch_num of 1 to 8 boards"},
+      // A station flashes at most eight: a file that says more is no recipe.
+      {{"-l", "usb", "--batch_num", "9"}, "no --batch_num of 1 to 8 boards"},
+      {{"-l", "usb", "--batch_num", "366666666"}, "no --batch_num of 1 to 8 boards"},
       {with(kSerialRecipe, "--batch_num", "2"), "--baudrate holds 3 entries for 2 boards"},
       {{"-p", "K2", "-p", "K2", "--batch_num", "1"}, "-p is given twice"},
       {{"--batch_num"}, "--batch_num has no value"},

@@ -190,7 +190,7 @@ TEST(RecipeCommands, ASaveWhoseArgumentsDoNotMatchItsSettingsIsRefused) {
   ASSERT_EQ(out.exit_code, 0) << out.errors;
   EXPECT_EQ(out.answer(1)["error"],
             "the tool arguments do not match the settings: -p is \"TVLM300\", the recipe says \"K2\"");
-  EXPECT_EQ(out.answer(2)["error"], "the tool arguments: no --batch_num of at least one board");
+  EXPECT_EQ(out.answer(2)["error"], "the tool arguments: no --batch_num of 1 to 8 boards");
   EXPECT_EQ(out.answer(3)["ok"], Json::array());
 }
 

@@ -136,7 +136,7 @@ TEST(RecipeFile, RefusesWhatIsNotAGoodRecipe) {
       {with("/policy", Json::array()), "not a recipe: `policy` has the wrong type"},
       {with("/tool_args", "-p K2"), "not a recipe: `tool_args` has the wrong type"},
       {with("/tool_args/1", 3), "not a recipe: `tool_args` holds an element that is not a text"},
-      {with("/tool_args/9", "0"), "not a recipe: `tool_args`: no --batch_num of at least one board"},
+      {with("/tool_args/9", "0"), "not a recipe: `tool_args`: no --batch_num of 1 to 8 boards"},
       {with("/tool_args/13", "/dev/ttyUSB0"), "not a recipe: `tool_args`: --serial holds 1 entries for 2 boards"},
       {deep, "nested deeper than 16 levels"},
       {std::string(kMaxRecipeBytes + 1, ' '), "not a recipe: the file is larger than 8 MiB"},
