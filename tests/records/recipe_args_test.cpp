@@ -224,7 +224,7 @@ TEST(RecipeRunArgs, ARecipesListMustBeReadable) {
   }
 }
 
-Json run_context(const std::string& work_order, std::vector<std::pair<int, std::string>> boards) {
+Json run_context(const std::string& work_order, const std::vector<std::pair<int, std::string>>& boards) {
   Json out = {{"work_order", work_order}, {"boards", Json::array()}};
   for (const auto& [board, serial] : boards)
     out["boards"].push_back({{"board", board}, {"serial", serial}, {"rework", false}});
