@@ -93,7 +93,7 @@ async function guardFigures(stage, { quick, repeats }) {
     const plain = path.join(top, 'plain');
 
     const setup = driverSession(stage, locked);
-    const saved = await setup.send('save_recipe', { settings, name: 'bench', author: 'bench', policy: { allow_port_changes: true } });
+    const saved = await setup.send('save_recipe', { settings, toolArgs: args, name: 'bench', author: 'bench', policy: { allow_port_changes: true } });
     await setup.send('lock_station', { name: 'bench', version: 1, password: 'bench password' });
     await setup.end();
 

@@ -47,8 +47,10 @@ test('a recipe published on one station is chosen on another with the same diges
     productType: 'K2', linkType: 'usb', dlMode: 'fastboot', storageType: 'emmc', firmwareType: 'secure',
     imgFiles: [{ path: images }], batchNum: 1,
   };
+  const toolArgs = ['-V', 'info', '-p', 'K2', '-l', 'usb', '-d', 'fastboot', '--storage_type', 'emmc',
+    '--security_type', 'secure', '-i', images, '--batch_num', '1'];
   await ui.burnPageReady(first);
-  const made = await first.invoke('save_recipe', { settings, name: 'K2 line', author: 'Li Wei', policy: { allow_port_changes: true } });
+  const made = await first.invoke('save_recipe', { settings, toolArgs, name: 'K2 line', author: 'Li Wei', policy: { allow_port_changes: true } });
   await ui.navigate(first, 'recipes');
   await clickId(first, 'recipe-publish');
   const rows = await waitFor(async () => {

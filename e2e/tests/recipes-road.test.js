@@ -1,6 +1,7 @@
 // Production mode on the real window with the simulated tool: an engineer saves the burn
-// page as a recipe and locks the station to it; the product can no longer be changed and
-// the settings page is gone; one swapped file in the image folder makes Start refuse,
+// page as a recipe that requires a work order and locks the station to it; the product can
+// no longer be changed and the settings page is gone; Start without a work order is
+// refused, nothing started; one swapped file in the image folder makes Start refuse,
 // naming the file, with nothing started; restored, the run goes; a wrong password keeps
 // the station locked, also after a restart; the right one opens it again.
 'use strict';
@@ -9,7 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { By } = require('selenium-webdriver');
+const { By, Key } = require('selenium-webdriver');
 const { execFileSync } = require('node:child_process');
 const { startApp, removeProfile, waitFor } = require('../lib/harness');
 const ui = require('./partitions-ui');
@@ -19,6 +20,7 @@ const { openProgress } = require('./progress-common');
 
 const ENV = { QUARN_SIM_STEP_MS: '5' };
 const PASSWORD = 'line 7 engineer';
+const WORK_ORDER = 'WO-2027-0105';
 let app;
 let profile;
 let images;
@@ -77,6 +79,7 @@ test('an engineer saves the burn page as a recipe and locks the station to it', 
   await clickId('save-recipe');
   await typeId('recipe-name', 'K2 line 7');
   await typeId('recipe-author', 'Li Wei');
+  await clickId('recipe-policy-require_work_order');
   await clickId('save-recipe-ok');
   const saved = await waitFor(async () => {
     const list = await app.invoke('list_recipes');
@@ -84,6 +87,9 @@ test('an engineer saves the burn page as a recipe and locks the station to it', 
   }, 20000, 'the saved recipe');
   assert.equal(saved.name, 'K2 line 7');
   assert.equal(saved.version, 1);
+  const made = await app.invoke('get_recipe', { name: 'K2 line 7', version: 1 });
+  assert.equal(made.policy.require_work_order, true);
+  assert.equal(made.tool_args[made.tool_args.indexOf('-i') + 1], images);
 
   await ui.navigate(app, 'recipes');
   await clickId('recipe-lock');
@@ -98,6 +104,17 @@ test('an engineer saves the burn page as a recipe and locks the station to it', 
   assert.equal(await productDisabled(), true);
   assert.equal(await exists('[data-testid="reset-button"]'), false);
   assert.equal((await app.invoke('get_station_mode')).mode, 'operator');
+});
+
+test('the recipe requires a work order: Start without one starts nothing, the operator scans one', async () => {
+  await pressStart();
+  await waitText(app, 'This recipe needs a work order', 10000);
+  assert.equal(await app.host('window.exists', { label: 'burn_logs' }), false);
+  assert.deepEqual(await app.toolProcesses(), []);
+  // A scanner types the order and presses Enter, on a locked station too.
+  const field = await app.driver.findElement(By.css('[data-testid="work-order-input"]'));
+  assert.equal(await field.isEnabled(), true);
+  await field.sendKeys(WORK_ORDER, Key.ENTER);
 });
 
 test('one swapped file in the image folder: Start is refused naming it, nothing runs', async () => {
@@ -119,24 +136,36 @@ test('one swapped file in the image folder: Start is refused naming it, nothing 
 
   // A page that skips the guard gets the same answer from run_quarn itself.
   const recipe = (await app.invoke('get_station_mode')).recipe;
-  const args = ['-V', 'info', '-p', recipe.settings.productType, '-l', recipe.settings.linkType, '-d',
-    recipe.settings.dlMode, '--storage_type', recipe.settings.storageType, '--security_type',
-    recipe.settings.firmwareType, '-i', images, '--batch_num', '1'];
-  await assert.rejects(app.invoke('run_quarn', { args }), /run refused in operator mode: .*changed: boot\.img/);
+  await assert.rejects(app.invoke('run_quarn', { args: recipe.tool_args, run: runContext('1') }),
+    /run refused in operator mode: .*changed: boot\.img/);
   assert.deepEqual(await app.toolProcesses(), []);
 
   fs.writeFileSync(boot, original);
 });
 
-/** What the station store's records say of the mode and recipe, one line per kind. */
+/** A run's context as a page sends it: one board, the work order scanned. */
+function runContext(id) {
+  return {
+    run_id: `${id.repeat(8)}-2222-4333-8444-555555555555`, retry_of: null, started_by: 'operator',
+    mode: 'operator', recipe: null, work_order: WORK_ORDER, boards: [{ board: 1, serial: '', rework: false }],
+  };
+}
+
+/** What the station store's records say of the mode, recipe and work order, one line per kind. */
 function storedRecipeColumns() {
   const store = path.join(profile.data, 'com.tavexa.quarn.gui', 'station_records.sqlite');
-  return execFileSync('sqlite3', [store, 'SELECT DISTINCT mode, recipe_name, recipe_version, recipe_digest FROM records'], {
+  return execFileSync('sqlite3', [store,
+    'SELECT DISTINCT mode, recipe_name, recipe_version, recipe_digest, work_order FROM records'], {
     encoding: 'utf8',
   });
 }
 
 test('restored, the run goes and its records carry the recipe', async () => {
+  // A page that adds a flag the recipe lacks is refused by run_quarn, nothing started.
+  const recipe = (await app.invoke('get_station_mode')).recipe;
+  await assert.rejects(app.invoke('run_quarn', { args: [...recipe.tool_args, '--erase_scrub'], run: runContext('2') }),
+    /run refused in operator mode: --erase_scrub is not in the recipe/);
+  assert.deepEqual(await app.toolProcesses(), []);
   await openProgress(app, 1, 'en');
   await app.switchToLabel('main');
   await pressStart();
@@ -144,8 +173,7 @@ test('restored, the run goes and its records carry the recipe', async () => {
   await waitSummary(app, /1 succeeded/);
   await app.switchToLabel('main');
   assert.equal(await exists('[data-testid="guard-refused"]'), false);
-  const recipe = (await app.invoke('get_station_mode')).recipe;
-  assert.equal(storedRecipeColumns(), `operator|K2 line 7|1|${recipe.digest}\n`);
+  assert.equal(storedRecipeColumns(), `operator|K2 line 7|1|${recipe.digest}|${WORK_ORDER}\n`);
 });
 
 test('a wrong password keeps the station locked', async () => {

@@ -1,7 +1,9 @@
 #include "records/recipe.h"
 
+#include <algorithm>
 #include <map>
 
+#include "records/recipe_args.h"
 #include "records/sha256.h"
 #include "text/strict_json.h"
 #include "text/utf8.h"
@@ -109,6 +111,35 @@ Status check_members(const Json& object, const std::string& where, std::initiali
   return {};
 }
 
+constexpr std::pair<const char*, bool RecipePolicy::*> kPolicyMembers[] = {
+    {"allow_port_changes", &RecipePolicy::allow_port_changes},
+    {"require_work_order", &RecipePolicy::require_work_order},
+    {"scan_serials", &RecipePolicy::scan_serials},
+    {"hands_free", &RecipePolicy::hands_free},
+};
+
+Status check_policy(const Json& policy) {
+  for (const auto& [key, value] : policy.items()) {
+    const std::string& name = key;
+    const bool known = std::any_of(std::begin(kPolicyMembers), std::end(kPolicyMembers),
+                                   [&](const auto& member) { return name == member.first; });
+    if (!known) return fail("not a recipe: `policy." + key + "` is not a policy this application knows");
+    if (!value.is_boolean()) return fail("not a recipe: `policy." + key + "` has the wrong type");
+  }
+  return {};
+}
+
+Status check_tool_args(const Json& args) {
+  if (!args.is_array()) return fail("not a recipe: `tool_args` has the wrong type");
+  std::vector<std::string> list;
+  for (const Json& item : args) {
+    if (!item.is_string()) return fail("not a recipe: `tool_args` holds an element that is not a text");
+    list.push_back(item.get<std::string>());
+  }
+  if (Status form = check_recipe_args_form(list); !form) return fail("not a recipe: `tool_args`: " + form.error());
+  return {};
+}
+
 void compare_values(const std::string& path, const Json& before, const Json& after,
                     std::vector<RecipeDifference>& out) {
   if (before.is_object() && after.is_object()) {
@@ -185,6 +216,10 @@ Status check_recipe(const Json& recipe) {
       !s) {
     return s;
   }
+  if (Status s = check_policy(recipe["policy"]); !s) return s;
+  if (auto args = recipe.find("tool_args"); args != recipe.end()) {
+    if (Status s = check_tool_args(*args); !s) return s;
+  }
   if (recipe["name"].get_ref<const std::string&>().empty()) return fail("not a recipe: `name` is empty");
   if (recipe["version"].get<std::int64_t>() < 1) return fail("not a recipe: `version` is below 1");
   if (Status s = check_members(recipe["image"], "image",
@@ -236,6 +271,27 @@ Status check_recipe_product(const Json& recipe, const std::set<std::string>& pro
     return fail("the recipe's product " + product->get<std::string>() + " is not in the installed configuration");
   }
   return {};
+}
+
+RecipePolicy recipe_policy(const Json& recipe) {
+  RecipePolicy policy;
+  const auto found = recipe.find("policy");
+  if (found == recipe.end() || !found->is_object()) return policy;
+  for (const auto& [key, member] : kPolicyMembers) {
+    const auto value = found->find(key);
+    policy.*member = value != found->end() && value->is_boolean() && value->get<bool>();
+  }
+  return policy;
+}
+
+std::optional<std::vector<std::string>> recipe_tool_args(const Json& recipe) {
+  const auto found = recipe.find("tool_args");
+  if (found == recipe.end() || !found->is_array()) return std::nullopt;
+  std::vector<std::string> args;
+  for (const Json& item : *found) {
+    if (item.is_string()) args.push_back(item.get<std::string>());
+  }
+  return args;
 }
 
 std::vector<RecipeDifference> compare_recipes(const Json& before, const Json& after) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,9 +14,11 @@ namespace quarn::records {
 
 // A recipe is a station's burn set-up frozen into one JSON document:
 //   format, format_version, name, version, author, created_at, app_version,
-//   settings (the interface's burn settings record), policy (what an operator may do),
-//   image {digest, file_count, total_bytes, manifest: [[path, size, sha256], ...]},
-//   tool {sha256}, digest, and optionally signature.
+//   settings (the interface's burn settings record), policy (what an operator may do, and
+//   what a run in operator mode needs: see RecipePolicy), optionally tool_args (the tool's
+//   argument list the page built from those settings), image {digest, file_count,
+//   total_bytes, manifest: [[path, size, sha256], ...]}, tool {sha256}, digest, and
+//   optionally signature.
 // `digest` is the SHA-256 of the canonical form of every other member (signature excluded).
 inline constexpr std::string_view kRecipeFormat = "quarn-gui recipe";
 inline constexpr std::int64_t kRecipeFormatVersion = 1;
@@ -46,6 +49,19 @@ Result<Json> parse_recipe(std::string_view text);
 Status check_recipe(const Json& recipe);
 // A recipe whose product the installed configuration does not have is refused.
 Status check_recipe_product(const Json& recipe, const std::set<std::string>& products);
+
+// The `policy` members, each a boolean, absent meaning false. A member this application
+// does not know refuses the recipe: a requirement it cannot keep is not to be dropped.
+struct RecipePolicy {
+  bool allow_port_changes = false;  // the boards' ports and network addresses are the station's
+  bool require_work_order = false;  // no run without a work order
+  bool scan_serials = false;        // every board's serial is asked for before each run
+  bool hands_free = false;          // a run starts by itself once every board is connected
+};
+// The policy of a checked recipe.
+RecipePolicy recipe_policy(const Json& recipe);
+// The tool arguments a recipe was saved with; nothing for a recipe made before it kept them.
+std::optional<std::vector<std::string>> recipe_tool_args(const Json& recipe);
 
 // One field that differs between two recipes, by its path ("settings.boards[2].port").
 struct RecipeDifference {

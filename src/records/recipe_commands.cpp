@@ -48,9 +48,12 @@ void register_recipe_commands(Dispatcher& dispatcher, records::RecipeService& re
 
   dispatcher.add(task<RecipeJson>(
       "save_recipe",
-      args(json<RecipeSettingsJson>("settings"), text("name"), text("author"), json<RecipePolicyJson>("policy")),
-      [r](CommandContext& ctx, const Json& settings, const std::string& name, const std::string& author,
-          const Json& policy) { return r->save(settings, name, author, policy, ctx.emitter); }));
+      args(json<RecipeSettingsJson>("settings"), texts("toolArgs"), text("name"), text("author"),
+           json<RecipePolicyJson>("policy")),
+      [r](CommandContext& ctx, const Json& settings, const std::vector<std::string>& tool_args,
+          const std::string& name, const std::string& author, const Json& policy) {
+        return r->save(settings, tool_args, name, author, policy, ctx.emitter);
+      }));
   dispatcher.add(task<ListOf<RecipeEntryJson>>("list_recipes", [r] { return r->list(); }));
   dispatcher.add(task<RecipeJson>("get_recipe", args(text("name"), version("version")),
                                   [r](const std::string& name, int v) { return r->get(name, v); }));

@@ -10,7 +10,9 @@
 #include "platform/paths.h"
 #include "records/central_recipes.h"
 #include "records/recipe.h"
+#include "records/recipe_args.h"
 #include "records/recipe_guard.h"
+#include "records/recipe_run_policy.h"
 #include "records/recipe_signature.h"
 #include "records/record_time.h"
 #include "records/records_settings.h"
@@ -47,6 +49,33 @@ std::optional<std::string> flag_value_in(const std::vector<std::string>& args, s
     if (args[i] == flag) return args[i + 1];
   }
   return std::nullopt;
+}
+
+// The flags every recipe holds to its settings, even one without its own argument list:
+// the image folder among them is the one the guard hashes.
+Status check_settings_flags(const Json& settings, const std::vector<std::string>& tool_args) {
+  const std::pair<const char*, std::string> fixed[] = {
+      {"-p", setting_text(settings, "productType")},     {"-l", setting_text(settings, "linkType")},
+      {"-d", setting_text(settings, "dlMode")},          {"--storage_type", setting_text(settings, "storageType")},
+      {"--security_type", setting_text(settings, "firmwareType")}, {"-i", image_path_of(settings)},
+  };
+  for (const auto& [flag, expected] : fixed) {
+    const std::optional<std::string> given = flag_value_in(tool_args, flag);
+    if (given.value_or("") != expected) {
+      return fail(std::string(flag) + " is \"" + given.value_or("") + "\", the recipe says \"" + expected + "\"");
+    }
+  }
+  return {};
+}
+
+// The number of boards a run's --batch_num names; 1 when it names none.
+int batch_of(const std::vector<std::string>& tool_args) {
+  const std::string text = flag_value_in(tool_args, "--batch_num").value_or("1");
+  try {
+    return std::max(1, std::stoi(text));
+  } catch (const std::exception&) {
+    return 1;
+  }
 }
 
 // Progress of a hashing job as events, at most five a second and once at the end.
@@ -147,8 +176,9 @@ Status RecipeService::check_product(const Json& recipe) {
   return check_recipe_product(recipe, *products);
 }
 
-CommandResult RecipeService::save(const Json& settings, const std::string& name, const std::string& author,
-                                  const Json& policy, const std::shared_ptr<Emitter>& emitter) {
+CommandResult RecipeService::save(const Json& settings, const std::vector<std::string>& tool_args,
+                                  const std::string& name, const std::string& author, const Json& policy,
+                                  const std::shared_ptr<Emitter>& emitter) {
   auto p = parts();
   if (!p) return fail(p.error());
   if (!settings.is_object()) return fail("the burn settings are not a record");
@@ -156,6 +186,10 @@ CommandResult RecipeService::save(const Json& settings, const std::string& name,
   if ((*p)->lock->state(now_ms())["mode"] == "operator") return fail("the station is locked");
   const std::string image = image_path_of(settings);
   if (image.empty()) return fail("a recipe needs an image folder");
+  if (Status form = check_recipe_args_form(tool_args); !form) return fail("the tool arguments: " + form.error());
+  if (Status same = check_settings_flags(settings, tool_args); !same) {
+    return fail("the tool arguments do not match the settings: " + same.error());
+  }
   const ToolIdentity tool = (*p)->places.tool ? tool_identity(*(*p)->places.tool) : ToolIdentity{};
   if (!tool.sha256) return fail("the flashing tool cannot be read");
   ProgressEvents progress(emitter, "save");
@@ -171,6 +205,7 @@ CommandResult RecipeService::save(const Json& settings, const std::string& name,
                 {"app_version", kAppVersion},
                 {"settings", settings},
                 {"policy", policy},
+                {"tool_args", tool_args},
                 {"image",
                  {{"digest", manifest_digest(*manifest)},
                   {"file_count", manifest->size()},
@@ -396,19 +431,14 @@ Status RecipeService::check_run(const std::vector<std::string>& tool_args, Json&
   };
   const std::optional<Json> recipe = (*p)->lock->active_recipe();
   if (!recipe) return refuse(state["error"].get<std::string>());
-  const Json& settings = (*recipe)["settings"];
-  // The flags an operator cannot change: each must say what the recipe says.
-  const std::pair<const char*, std::string> fixed[] = {
-      {"-p", setting_text(settings, "productType")},     {"-l", setting_text(settings, "linkType")},
-      {"-d", setting_text(settings, "dlMode")},          {"--storage_type", setting_text(settings, "storageType")},
-      {"--security_type", setting_text(settings, "firmwareType")}, {"-i", image_path_of(settings)},
-  };
-  for (const auto& [flag, expected] : fixed) {
-    const std::optional<std::string> given = flag_value_in(tool_args, flag);
-    if (given.value_or("") != expected) {
-      return refuse(std::string(flag) + " is \"" + given.value_or("") + "\", the recipe says \"" + expected + "\"");
+  if (Status same = check_settings_flags((*recipe)["settings"], tool_args); !same) return refuse(same.error());
+  const RecipePolicy policy = recipe_policy(*recipe);
+  if (const auto recipe_args = recipe_tool_args(*recipe)) {
+    if (Status same = check_run_args(*recipe_args, tool_args, policy.allow_port_changes); !same) {
+      return refuse(same.error());
     }
   }
+  if (Status needs = check_run_policy(policy, run, batch_of(tool_args)); !needs) return refuse(needs.error());
   const Json verdict = guard(**p, *recipe, nullptr);
   if (!verdict["allowed"].get<bool>()) return refuse(mismatch_text(verdict["mismatches"]));
   if (run.is_object()) {

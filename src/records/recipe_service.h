@@ -41,10 +41,12 @@ class RecipeService {
   using Products = std::function<Result<std::set<std::string>>()>;
   RecipeService(Places places, Products products);
 
-  // A new version of `name` from the page's burn settings record, the image folder it
-  // names (hashed now) and the tool beside the application.
-  CommandResult save(const Json& settings, const std::string& name, const std::string& author, const Json& policy,
-                     const std::shared_ptr<Emitter>& emitter);
+  // A new version of `name` from the page's burn settings record, the tool arguments the
+  // page builds from it (which must name the same product, link, mode, storage, firmware
+  // type and image), the image folder it names (hashed now) and the tool beside the
+  // application.
+  CommandResult save(const Json& settings, const std::vector<std::string>& tool_args, const std::string& name,
+                     const std::string& author, const Json& policy, const std::shared_ptr<Emitter>& emitter);
   CommandResult list();
   CommandResult get(const std::string& name, int version);
   // [{path, before, after}] from the first recipe to the second.
@@ -70,9 +72,12 @@ class RecipeService {
   // The guard of Start in operator mode: {mode, allowed, mismatches, recipe: {name, version,
   // digest}}; in engineer mode always allowed.
   CommandResult check_start(const std::shared_ptr<Emitter>& emitter);
-  // run_quarn's own check: in operator mode the tool's arguments must name the recipe's
-  // settings and the guard must pass for its image folder now. Never trusts the page: the
-  // run's context (an object, when given) gets the mode and recipe from here.
+  // run_quarn's own check: in operator mode the tool's arguments must be the recipe's (all
+  // of them when the recipe keeps its argument list, see check_run_args; else the product,
+  // link, mode, storage, firmware type and image), the run's context must have what the
+  // policy requires (see check_run_policy), and the guard must pass for its image folder
+  // now. Never trusts the page: the run's context (an object, when given) gets the mode and
+  // recipe from here.
   Status check_run(const std::vector<std::string>& tool_args, Json& run);
 
  private:

@@ -43,9 +43,18 @@ struct RecipeStage {
   }
 };
 
-Json save(int id, const Json& settings, const std::string& name = "K2 line") {
+// The tool arguments the page builds from `settings` (a USB link: no per-board lists).
+Json args_of(const Json& settings) {
+  return Json::array({"-V", "info", "-p", settings["productType"], "-l", "usb", "-d", "fastboot", "--storage_type",
+                      "emmc", "--security_type", "secure", "-i", settings["imgFiles"][0]["path"], "--batch_num",
+                      std::to_string(settings["batchNum"].get<int>())});
+}
+
+Json save(int id, const Json& settings, const std::string& name = "K2 line",
+          const Json& policy = {{"allow_port_changes", false}}) {
   return request(id, "save_recipe",
-                 {{"settings", settings}, {"name", name}, {"author", "Li Wei"}, {"policy", {{"allow_port_changes", false}}}});
+                 {{"settings", settings}, {"toolArgs", args_of(settings)}, {"name", name}, {"author", "Li Wei"},
+                  {"policy", policy}});
 }
 
 TEST(RecipeCommands, ALockedStationRunsOnlyTheRecipesUnchangedImageAndSettings) {
@@ -108,6 +117,81 @@ TEST(RecipeCommands, ALockedStationRunsOnlyTheRecipesUnchangedImageAndSettings) 
   EXPECT_EQ(out.answer(10)["ok"]["tries_left"], 4);
   EXPECT_EQ(out.answer(11)["ok"]["mode"], "operator");
   EXPECT_EQ(read_file(found), "operator|K2 line|2|" + recipe["digest"].get<std::string>() + "\n");
+}
+
+// A run's context as the page sends it: the work order and each board's serial.
+Json run_of(const std::string& work_order, const std::vector<std::pair<int, std::string>>& boards, char id = '1') {
+  Json run = {{"run_id", std::string(8, id) + "-2222-4333-8444-555555555555"}, {"retry_of", nullptr}, {"started_by", "operator"},
+              {"mode", "operator"}, {"recipe", nullptr}, {"work_order", work_order}, {"boards", Json::array()}};
+  for (const auto& [board, serial] : boards) run["boards"].push_back({{"board", board}, {"serial", serial}, {"rework", false}});
+  return run;
+}
+
+TEST(RecipeCommands, ALockedStationRunsOnlyTheRecipesArgumentsWithWhatItsPolicyRequires) {
+  RecipeStage s;
+  Json settings = s.settings();
+  settings["batchNum"] = 2;
+  const Json two = args_of(settings);
+  Json retry = two;
+  retry.back() = "1";
+  Json extra = two;
+  extra.push_back("--erase_scrub");
+  const Json policy = {{"allow_port_changes", false}, {"require_work_order", true}, {"scan_serials", true}};
+  Json unknown_policy = policy;
+  unknown_policy["require_badge"] = true;
+  DriverOutput out = s.stage.run(
+      {
+          {0, {save(1, settings, "K2 line", policy)}},
+          {0, {save(2, settings, "K2 line", unknown_policy)}, 1},
+          {0, {request(3, "lock_station", {{"name", "K2 line"}, {"version", 1}, {"password", "pw"}})}, 2},
+          {0,
+           {request(4, "run_quarn", {{"args", two}, {"run", run_of("", {{1, "SN1"}, {2, "SN2"}})}}),
+            request(5, "run_quarn", {{"args", two}, {"run", run_of("WO-7", {{1, "SN1"}, {2, ""}})}}),
+            request(6, "run_quarn", {{"args", extra}, {"run", run_of("WO-7", {{1, "SN1"}, {2, "SN2"}})}}),
+            request(7, "run_quarn", {{"args", two}})},
+           3},
+          {0, {request(8, "run_quarn", {{"args", two}, {"run", run_of("WO-7", {{1, "SN1"}, {2, "SN2"}})}})}, 7},
+          // A retry of the second board keeps its row and its serial.
+          {0, {request(9, "run_quarn", {{"args", retry}, {"run", run_of("WO-7", {{2, "SN2"}}, '2')}})}, 8},
+      },
+      s.environment());
+  ASSERT_EQ(out.exit_code, 0) << out.errors;
+  EXPECT_EQ(out.answer(1)["ok"]["policy"], policy);
+  EXPECT_EQ(out.answer(1)["ok"]["tool_args"], two);
+  EXPECT_EQ(out.answer(2)["error"],
+            "not a recipe: `policy.require_badge` is not a policy this application knows");
+  EXPECT_EQ(out.answer(4)["error"],
+            "run refused in operator mode: the recipe requires a work order and the run has none");
+  EXPECT_EQ(out.answer(5)["error"],
+            "run refused in operator mode: the recipe requires a serial for every board, and these have none: board 2");
+  EXPECT_EQ(out.answer(6)["error"], "run refused in operator mode: --erase_scrub is not in the recipe");
+  EXPECT_EQ(out.answer(7)["error"],
+            "run refused in operator mode: the recipe requires a work order and the run has none");
+  EXPECT_EQ(out.answer(8)["ok"], "quarn started successfully") << out.answer(8).dump();
+  EXPECT_EQ(out.answer(9)["ok"], "quarn started successfully") << out.answer(9).dump();
+}
+
+TEST(RecipeCommands, ASaveWhoseArgumentsDoNotMatchItsSettingsIsRefused) {
+  RecipeStage s;
+  Json other = args_of(s.settings());
+  other[3] = "TVLM300";
+  DriverOutput out = s.stage.run(
+      {
+          {0,
+           {request(1, "save_recipe",
+                    {{"settings", s.settings()}, {"toolArgs", other}, {"name", "K2 line"}, {"author", "Li Wei"},
+                     {"policy", Json::object()}}),
+            request(2, "save_recipe",
+                    {{"settings", s.settings()}, {"toolArgs", Json::array({"-p", "K2"})}, {"name", "K2 line"},
+                     {"author", "Li Wei"}, {"policy", Json::object()}}),
+            request(3, "list_recipes")}},
+      },
+      s.environment());
+  ASSERT_EQ(out.exit_code, 0) << out.errors;
+  EXPECT_EQ(out.answer(1)["error"],
+            "the tool arguments do not match the settings: -p is \"TVLM300\", the recipe says \"K2\"");
+  EXPECT_EQ(out.answer(2)["error"], "the tool arguments: no --batch_num of 1 to 8 boards");
+  EXPECT_EQ(out.answer(3)["ok"], Json::array());
 }
 
 TEST(RecipeCommands, TheLockOutlivesARestartAndTheRightPasswordLeavesIt) {

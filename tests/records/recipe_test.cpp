@@ -37,6 +37,8 @@ Json sample_recipe(const ImageManifest& manifest = {{"boot.img", 3, sha256_hex("
         {"boardConfigs", Json::array({{{"serial", {{"port", "/dev/ttyUSB0"}, {"baudrate", 115200}}}},
                                       {{"serial", {{"port", "/dev/ttyUSB1"}, {"baudrate", 115200}}}}})}}},
       {"policy", {{"allow_port_changes", false}, {"require_work_order", false}}},
+      {"tool_args", Json::array({"-V", "info", "-p", "K2", "-l", "serial", "-i", "/srv/images/k2", "--batch_num", "2",
+                                 "--baudrate", "115200,115200", "--serial", "/dev/ttyUSB0,/dev/ttyUSB1"})},
       {"image",
        {{"digest", manifest_digest(manifest)},
         {"file_count", manifest.size()},
@@ -74,6 +76,10 @@ TEST(RecipeCanonicalForm, EveryFieldChangesTheDigest) {
       {"/settings/boardConfigs/1/serial/port", "/dev/ttyUSB2"},
       {"/settings/boardConfigs/0/serial/baudrate", 921600},
       {"/policy/allow_port_changes", true},
+      {"/policy/require_work_order", true},
+      {"/policy/scan_serials", false},
+      {"/policy/hands_free", true},
+      {"/tool_args/5", "serial,ethernet"},
       {"/image/digest", sha256_hex("other")},
       {"/image/manifest/0/1", 4},
       {"/tool/sha256", sha256_hex("another tool")},
@@ -124,6 +130,14 @@ TEST(RecipeFile, RefusesWhatIsNotAGoodRecipe) {
       {with("/image/manifest/0", Json::array({"a", 1})), "not a recipe: `image.manifest` holds an entry"},
       {with("/tool/sha256", "short"), "not a recipe: `tool.sha256` is not a SHA-256"},
       {with("/settings/productType", "TVLM300"), "the recipe's digest does not match its content"},
+      {with("/policy/require_badge", true), "not a recipe: `policy.require_badge` is not a policy this application knows"},
+      {with("/policy/scan_serials", "yes"), "not a recipe: `policy.scan_serials` has the wrong type"},
+      {with("/policy/hands_free", 1), "not a recipe: `policy.hands_free` has the wrong type"},
+      {with("/policy", Json::array()), "not a recipe: `policy` has the wrong type"},
+      {with("/tool_args", "-p K2"), "not a recipe: `tool_args` has the wrong type"},
+      {with("/tool_args/1", 3), "not a recipe: `tool_args` holds an element that is not a text"},
+      {with("/tool_args/9", "0"), "not a recipe: `tool_args`: no --batch_num of 1 to 8 boards"},
+      {with("/tool_args/13", "/dev/ttyUSB0"), "not a recipe: `tool_args`: --serial holds 1 entries for 2 boards"},
       {deep, "nested deeper than 16 levels"},
       {std::string(kMaxRecipeBytes + 1, ' '), "not a recipe: the file is larger than 8 MiB"},
   };
@@ -132,6 +146,24 @@ TEST(RecipeFile, RefusesWhatIsNotAGoodRecipe) {
     ASSERT_FALSE(read) << c.text.substr(0, 80);
     EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
   }
+}
+
+TEST(RecipeFile, PolicyMembersReadAsFalseWhenAbsent) {
+  Json recipe = sample_recipe();
+  RecipePolicy policy = recipe_policy(recipe);
+  EXPECT_FALSE(policy.allow_port_changes || policy.require_work_order || policy.scan_serials || policy.hands_free);
+  recipe["policy"] = {{"scan_serials", true}, {"hands_free", true}};
+  recipe = *seal_recipe(recipe);
+  ASSERT_TRUE(check_recipe(recipe));
+  policy = recipe_policy(recipe);
+  EXPECT_TRUE(policy.scan_serials && policy.hands_free);
+  EXPECT_FALSE(policy.allow_port_changes || policy.require_work_order);
+  EXPECT_EQ(recipe_tool_args(recipe)->at(3), "K2");
+  // A recipe made before recipes kept their tool arguments is still read.
+  recipe.erase("tool_args");
+  recipe = *seal_recipe(recipe);
+  EXPECT_TRUE(check_recipe(recipe));
+  EXPECT_FALSE(recipe_tool_args(recipe));
 }
 
 TEST(RecipeFile, ProductMustBeInstalled) {

@@ -8,6 +8,8 @@ import GuardStatus from "../recipes/GuardStatus";
 import OperatorBanner from "../recipes/OperatorBanner";
 import { operatorView, runModeOf, sameSettings, settingsUnderRecipe } from "../recipes/operatorView";
 import SaveRecipeButton from "../recipes/SaveRecipeButton";
+import { requiredBy } from "../recipes/policy";
+import RequiredSwitch from "../recipes/RequiredSwitch";
 import { useGuardState } from "../recipes/startGuard";
 import { stationModeSnapshot, useStationMode } from "../recipes/stationMode";
 import AdvancedPanel from "./AdvancedPanel";
@@ -15,7 +17,7 @@ import BoardAccordion, { type BoardPatch, type NetPlaceholders } from "./BoardAc
 import type { BurnPageApi } from "./extension";
 import { usePartitionExtension } from "./partitions";
 import { HandsFreeCountdown, HandsFreeSettingsRow } from "./HandsFreePanel";
-import { readHandsFreeSettings, saveHandsFreeSettings } from "./handsFreeSettings";
+import { handsFreeUnderRecipe, readHandsFreeSettings, saveHandsFreeSettings } from "./handsFreeSettings";
 import ImageField from "./ImageField";
 import ImageIdentityLine from "./ImageIdentityLine";
 import { dialogOptionsFor, entriesFromDialog } from "./imageField";
@@ -34,7 +36,7 @@ import { askSerials } from "./scanSerials";
 import { setSlotSerial, stationWork, updateStationWork } from "./stationWork";
 import { useStationWork } from "./useStationWork";
 import { useStationYield } from "./useStationYield";
-import { serialStepFor, withWork, workOrderRequired } from "./workContext";
+import { serialStepFor, withWork, workOrderRequired, workUnderRecipe } from "./workContext";
 import WorkOrderField from "./WorkOrderField";
 import YieldStrip from "./YieldStrip";
 import toast from "../shell/toast";
@@ -73,6 +75,7 @@ export default function BurnPage() {
   const view = operatorView(useStationMode());
   const locked = view.kind !== "engineer";
   const slotsLocked = view.kind !== "engineer" && !(view.kind === "operator" && view.portsEditable);
+  const required = requiredBy(view);
   const checking = useGuardState().state === "checking";
   const { settings, lists } = model;
   const { scannedPorts, scanning, scanPorts } = useSerialPorts();
@@ -150,8 +153,8 @@ export default function BurnPage() {
     if (startingRef.current || isRetrying()) return Promise.resolve();
     const settings = getSettings();
     // The run's context: who started it, and what the records say of it besides its arguments.
-    const work = stationWork();
     const view = operatorView(stationModeSnapshot());
+    const work = workUnderRecipe(stationWork(), view);
     if (workOrderRequired(view) && work.workOrder === "") {
       toast.error(t("line.workOrderRequired"), 4000);
       return Promise.resolve();
@@ -189,9 +192,10 @@ export default function BurnPage() {
   }, [getSettings, lists.usb3Supported, i18n.language, t]);
 
   const [handsFreeSettings, setHandsFreeSettings] = useState(readHandsFreeSettings);
+  const handsFreeRun = handsFreeUnderRecipe(handsFreeSettings, required.hands_free);
   const handsFree = useHandsFree({
-    enabled: handsFreeSettings.enabled,
-    settleMs: handsFreeSettings.settleMs,
+    enabled: handsFreeRun.enabled,
+    settleMs: handsFreeRun.settleMs,
     linkType: settings.linkType,
     boards: settings.boardConfigs,
     busy: !canStartBurn(settings.imgFiles, starting || retrying, browsing),
@@ -279,7 +283,11 @@ export default function BurnPage() {
         <ImageIdentityLine identity={imageIdentity} />
       </Form.Item>
       <Form.Item label={label("line.workOrder", "line.workOrderHelp")}>
-        <WorkOrderField value={work.workOrder} onChange={(workOrder) => updateStationWork({ workOrder })} />
+        {/* The work order is the operator's, on a locked station too. */}
+        <ConfigProvider componentDisabled={false}>
+          <WorkOrderField value={work.workOrder} onChange={(workOrder) => updateStationWork({ workOrder })} />
+        </ConfigProvider>
+        {required.scan_serials && <RequiredSwitch label={t("recipes.scanSerials")} testId="scan-serials-required" />}
       </Form.Item>
       <Form.Item label={label("burn.batchNumber", "burn.batchNumberHelp")}>
         <div style={{ textAlign: "right" }}>
@@ -297,6 +305,7 @@ export default function BurnPage() {
       <HandsFreeSettingsRow
         settings={handsFreeSettings}
         supported={handsFree.supported}
+        required={required.hands_free}
         onChange={(next) => {
           setHandsFreeSettings(next);
           saveHandsFreeSettings(next);
@@ -369,7 +378,7 @@ export default function BurnPage() {
               {t("burn.resetConfig")}
             </Button>
           )}
-          {!locked && <SaveRecipeButton getSettings={getSettings} />}
+          {!locked && <SaveRecipeButton getSettings={getSettings} usb3Supported={lists.usb3Supported} />}
           <Button
             data-testid="start-button"
             type="primary"

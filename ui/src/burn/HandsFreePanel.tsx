@@ -1,7 +1,7 @@
 // Hands-free mode's controls on the burn page: the setting and its settle time (with the
 // note for links it cannot follow), and the count-down with its Stop.
 
-import { Alert, Button, Checkbox, Col, Form, InputNumber, Row, Typography } from "antd";
+import { Alert, Button, Checkbox, Col, Form, InputNumber, Row, Space, Tag, Typography } from "antd";
 import { useTranslation } from "react-i18next";
 import FormLabelWithHelp from "../shell/FormLabelWithHelp";
 import { type HandsFreeSettings, SETTLE_SECONDS_MAX, SETTLE_SECONDS_MIN } from "./handsFreeSettings";
@@ -10,11 +10,14 @@ import type { HandsFreeView } from "./useHandsFree";
 export interface HandsFreeSettingsProps {
   settings: HandsFreeSettings;
   supported: boolean;
+  /** The locked station's recipe turns the mode on: shown on, not to be changed. */
+  required?: boolean;
   onChange(settings: HandsFreeSettings): void;
 }
 
-export function HandsFreeSettingsRow({ settings, supported, onChange }: HandsFreeSettingsProps) {
+export function HandsFreeSettingsRow({ settings, supported, required = false, onChange }: HandsFreeSettingsProps) {
   const { t } = useTranslation();
+  const enabled = settings.enabled || required;
   return (
     <>
       <Row gutter={16}>
@@ -22,11 +25,15 @@ export function HandsFreeSettingsRow({ settings, supported, onChange }: HandsFre
           <Form.Item
             label={<FormLabelWithHelp label={t("handsFree.enable")} helpText={t("handsFree.enableHelp")} />}
           >
-            <Checkbox
-              data-testid="hands-free-switch"
-              checked={settings.enabled}
-              onChange={(e) => onChange({ ...settings, enabled: e.target.checked })}
-            />
+            <Space size="small">
+              <Checkbox
+                data-testid="hands-free-switch"
+                checked={enabled}
+                disabled={required || undefined}
+                onChange={(e) => onChange({ ...settings, enabled: e.target.checked })}
+              />
+              {required && <Tag data-testid="hands-free-required">{t("recipes.requiredByRecipe")}</Tag>}
+            </Space>
           </Form.Item>
         </Col>
         <Col span={12}>
@@ -46,7 +53,7 @@ export function HandsFreeSettingsRow({ settings, supported, onChange }: HandsFre
           </Form.Item>
         </Col>
       </Row>
-      {settings.enabled && !supported && (
+      {enabled && !supported && (
         <Alert data-testid="hands-free-unsupported" type="warning" showIcon message={t("handsFree.usbUnsupported")} />
       )}
     </>

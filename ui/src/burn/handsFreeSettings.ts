@@ -56,3 +56,8 @@ export function saveHandsFreeSettings(settings: HandsFreeSettings): void {
     logger.error("Failed to save the hands-free settings:", e);
   }
 }
+
+/** The settings a run follows: a locked station's recipe may turn hands-free mode on. */
+export function handsFreeUnderRecipe(settings: HandsFreeSettings, required: boolean): HandsFreeSettings {
+  return required && !settings.enabled ? { ...settings, enabled: true } : settings;
+}

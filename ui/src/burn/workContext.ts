@@ -4,6 +4,7 @@
 import { checkBoardSerials, type SerialChecks, type SerialEntry } from "../records/yield";
 import type { PromptSlot } from "../progress/serialPrompt";
 import type { OperatorView } from "../recipes/operatorView";
+import { requiredBy } from "../recipes/policy";
 import type { RunContext } from "./runContext";
 import { withSerials } from "./scanSerials";
 import type { BurnSettings } from "./settings";
@@ -65,7 +66,10 @@ export function serialStepFor(settings: BurnSettings, work: StationWork, step: S
 
 /** A locked station's recipe may refuse every run without a work order. */
 export function workOrderRequired(view: OperatorView): boolean {
-  if (view.kind !== "operator") return false;
-  const policy = view.recipe.policy as Record<string, unknown>;
-  return policy.require_work_order === true;
+  return requiredBy(view).require_work_order;
+}
+
+/** The station's work as a run takes it: a recipe that requires serials has them scanned. */
+export function workUnderRecipe(work: StationWork, view: OperatorView): StationWork {
+  return requiredBy(view).scan_serials && !work.scanSerials ? { ...work, scanSerials: true } : work;
 }

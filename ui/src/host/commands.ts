@@ -206,7 +206,7 @@ export interface CommandTypes {
     answer: null;
   };
   save_recipe: {
-    args: { settings: RecipeSettings; name: string; author: string; policy: RecipePolicy };
+    args: { settings: RecipeSettings; toolArgs: string[]; name: string; author: string; policy: RecipePolicy };
     answer: Recipe;
   };
   save_records_settings: {

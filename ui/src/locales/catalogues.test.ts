@@ -30,9 +30,10 @@ describe("catalogues", () => {
     // the records' causes, refused records and the station store's notices in both, plus
     // the 3 of the interrupted runs' notice in both, plus the 75 of the recipes (page,
     // operator mode, guard at Start, line key) in both, plus the 14 of hands-free mode in
-    // both, plus the 50 of work orders, serials, yield and the Line page in both.
-    expect(enKeys.size).toBe(353);
-    expect(zhKeys.size).toBe(357);
+    // both, plus the 50 of work orders, serials, yield and the Line page in both, plus the
+    // 4 of the recipes' policy (its three requirements and "Required by the recipe") in both.
+    expect(enKeys.size).toBe(357);
+    expect(zhKeys.size).toBe(361);
   });
 
   it("hold no empty text", () => {

@@ -6,7 +6,7 @@ import i18n from "../shell/i18n";
 import logger from "../shell/logger";
 import RecipesPage, { exportFileName, valueText } from "./RecipesPage";
 import { ENGINEER_MODE, setStationMode, stationModeSnapshot } from "./stationMode";
-import { operatorMode } from "./testRecipe";
+import { operatorMode, testRecipe } from "./testRecipe";
 
 vi.setConfig({ testTimeout: 30000 });
 
@@ -31,6 +31,19 @@ const rowOf = (version: number) =>
   screen.getAllByRole("row").find((r) => within(r).queryByText(String(version), { exact: true }) !== null)!;
 
 describe("the Recipes page", () => {
+  it("an opened recipe names each policy member, an absent one as No", async () => {
+    fakeHost.answer(Commands.getRecipe, () => testRecipe({ policy: { scan_serials: true, hands_free: true } }));
+    render(<RecipesPage />);
+    await waitFor(() => expect(screen.getAllByTestId("recipe-open")).toHaveLength(2));
+    await userEvent.click(screen.getAllByTestId("recipe-open")[0]);
+    const details = await screen.findByTestId("recipe-details");
+    const shown = (member: string) => within(details).getByTestId(`recipe-details-${member}`).textContent;
+    expect([shown("allow_port_changes"), shown("require_work_order"), shown("scan_serials"), shown("hands_free")]).toEqual(
+      ["No", "No", "Yes", "Yes"],
+    );
+    expect(details).toHaveTextContent("Start when boards are connected");
+  });
+
   it("compares two ticked versions field by field, values as text", async () => {
     fakeHost.answer(Commands.compareRecipes, () => [
       { path: "settings.productType", before: "K2", after: "<b>TVLM300</b>" },

@@ -6,8 +6,9 @@ import { invoke, openDialog, saveDialog } from "../host";
 import { Commands } from "../host/commands";
 import logger from "../shell/logger";
 import toast from "../shell/toast";
-import type { PublishedRecipe, Recipe, RecipeDifference, RecipeEntry } from "./api";
+import { POLICY_MEMBERS, type PublishedRecipe, type Recipe, type RecipeDifference, type RecipeEntry } from "./api";
 import { shortDigest } from "./operatorView";
+import { POLICY_LABELS, policyOf } from "./policy";
 import { refreshStationMode, useStationMode } from "./stationMode";
 import "./RecipesPage.css";
 
@@ -316,9 +317,13 @@ export default function RecipesPage() {
                 })}
               </Descriptions.Item>
               <Descriptions.Item label={t("recipes.tool")}>{shortDigest(opened.tool.sha256)}</Descriptions.Item>
-              <Descriptions.Item label={t("recipes.allowPortChanges")}>
-                {opened.policy.allow_port_changes ? t("recipes.yes") : t("recipes.no")}
-              </Descriptions.Item>
+              {POLICY_MEMBERS.map((member) => (
+                <Descriptions.Item key={member} label={t(POLICY_LABELS[member])}>
+                  <span data-testid={`recipe-details-${member}`}>
+                    {policyOf(opened)[member] ? t("recipes.yes") : t("recipes.no")}
+                  </span>
+                </Descriptions.Item>
+              ))}
             </Descriptions>
             <pre className="recipes-settings">{JSON.stringify(opened.settings, null, 2)}</pre>
           </div>

@@ -5,11 +5,20 @@
 /** The burn settings record a recipe froze (the page's record, less what is only display). */
 export type RecipeSettings = Record<string, unknown>;
 
-/** What an operator may still change on a locked station. */
+/** What an operator may still change on a locked station, and what each run needs there. */
 export interface RecipePolicy {
   /** Serial ports and network addresses of the boards' slots (they differ between stations). */
   allow_port_changes: boolean;
+  /** Start is refused without a work order. */
+  require_work_order: boolean;
+  /** Every board's serial is scanned before each run. */
+  scan_serials: boolean;
+  /** A run starts by itself once every board is connected. */
+  hands_free: boolean;
 }
+
+/** The policy members, in the order the dialogs show them. */
+export const POLICY_MEMBERS = ["allow_port_changes", "require_work_order", "scan_serials", "hands_free"] as const;
 
 export interface Recipe {
   format: string;
@@ -21,6 +30,8 @@ export interface Recipe {
   app_version: string;
   settings: RecipeSettings;
   policy: Partial<RecipePolicy>;
+  /** The tool's arguments built from `settings` when saved; absent in an older recipe. */
+  tool_args?: string[];
   image: { digest: string; file_count: number; total_bytes: number; manifest: [string, number, string][] };
   tool: { sha256: string };
   digest: string;

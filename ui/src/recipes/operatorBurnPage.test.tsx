@@ -67,6 +67,41 @@ describe("the burn page of a locked station", () => {
     expect(productDisabled()).toBe(true);
   });
 
+  it("shows what the recipe requires on, read-only; the work order and serials stay the operator's", async () => {
+    // The station's own switches are off: the recipe turns them on.
+    localStorage.setItem("handsFree", JSON.stringify({ enabled: false, settleMs: 2000 }));
+    setStationMode(
+      operatorMode(
+        testRecipe({ policy: { allow_port_changes: false, require_work_order: true, scan_serials: true, hands_free: true } }),
+      ),
+    );
+    await renderPage();
+    await waitFor(() => expect(screen.getByTestId("serial-port-1")).toBeDisabled());
+    expect(screen.getByTestId("scan-serials-required")).toHaveTextContent("Scan serials before each run");
+    expect(screen.getByTestId("scan-serials-required").querySelector("input")).toBeChecked();
+    expect(screen.getByTestId("scan-serials-required").querySelector("input")).toBeDisabled();
+    expect(screen.getByTestId("scan-serials-required-note")).toHaveTextContent("Required by the recipe");
+    expect(screen.getByTestId("hands-free-switch")).toBeChecked();
+    expect(screen.getByTestId("hands-free-switch")).toBeDisabled();
+    expect(screen.getByTestId("hands-free-required")).toHaveTextContent("Required by the recipe");
+    // The recipe's link includes USB download: hands-free mode says it cannot follow it.
+    expect(screen.getByTestId("hands-free-unsupported")).toBeInTheDocument();
+    expect(screen.getByTestId("work-order-input")).toBeEnabled();
+    expect(screen.getByTestId("board-serial-1")).toBeEnabled();
+    expect(JSON.parse(localStorage.getItem("handsFree")!)).toMatchObject({ enabled: false });
+
+    await act(() => i18n.changeLanguage("zh-CN"));
+    expect(screen.getByTestId("hands-free-required")).toHaveTextContent("配方要求");
+  });
+
+  it("an engineer's page shows no requirement and the station's own hands-free switch", async () => {
+    await renderPage();
+    expect(screen.queryByTestId("scan-serials-required")).toBeNull();
+    expect(screen.queryByTestId("hands-free-required")).toBeNull();
+    expect(screen.getByTestId("hands-free-switch")).toBeEnabled();
+    expect(screen.getByTestId("hands-free-switch")).not.toBeChecked();
+  });
+
   it("an engineer's page stays open, with Save as recipe", async () => {
     await renderPage();
     expect(productDisabled()).toBe(false);

@@ -1,5 +1,8 @@
+import { handsFreeUnderRecipe, type HandsFreeSettings } from "../burn/handsFreeSettings";
 import { createDefaultSettings } from "../burn/settings";
-import type { GuardMismatch } from "./api";
+import type { StationWork } from "../burn/stationWork";
+import { workOrderRequired, workUnderRecipe } from "../burn/workContext";
+import type { GuardMismatch, Recipe } from "./api";
 import {
   mismatchLines,
   operatorView,
@@ -9,6 +12,7 @@ import {
   settingsUnderRecipe,
   unlockMessage,
 } from "./operatorView";
+import { requiredBy } from "./policy";
 import { ENGINEER_MODE } from "./stationMode";
 import { operatorMode, testRecipe } from "./testRecipe";
 
@@ -95,5 +99,32 @@ describe("operator view", () => {
     ["locked", 0, 59_001, "recipes.unlock.lockedOut", { seconds: "60" }],
   ] as const)("a %s password says so", (result, left, ms, key, values) => {
     expect(unlockMessage(result, left, ms)).toEqual({ key, values });
+  });
+});
+
+describe("what a locked station's recipe requires", () => {
+  const work: StationWork = { workOrder: "", serials: { 1: "typed" }, scanSerials: false, shiftStarts: [] };
+  const handsFree: HandsFreeSettings = { enabled: false, settleMs: 3000 };
+  const locked = (policy: Recipe["policy"]) =>
+    operatorView({ loaded: true, state: operatorMode(testRecipe({ policy })) });
+  it.each([
+    ["engineer mode", operatorView({ loaded: true, state: ENGINEER_MODE }), false, false, false],
+    ["not read yet", operatorView({ loaded: false }), false, false, false],
+    ["a damaged lock", operatorView({ loaded: true, state: operatorMode(null, { error: "x" }) }), false, false, false],
+    ["no requirement", locked({ allow_port_changes: true }), false, false, false],
+    ["serials", locked({ scan_serials: true }), true, false, false],
+    ["hands-free", locked({ hands_free: true }), false, true, false],
+    ["a work order", locked({ require_work_order: true }), false, false, true],
+    ["a member that is not true", locked({ scan_serials: "yes" } as unknown as Recipe["policy"]), false, false, false],
+  ])("%s: serials scanned %s, hands-free %s, work order %s", (_, view, scan, hands, order) => {
+    expect(workUnderRecipe(work, view)).toEqual({ ...work, scanSerials: scan });
+    expect(handsFreeUnderRecipe(handsFree, requiredBy(view).hands_free)).toEqual({ ...handsFree, enabled: hands });
+    expect(workOrderRequired(view)).toBe(order);
+  });
+
+  it("keeps the station's own choice when the recipe requires nothing", () => {
+    const view = locked({});
+    expect(workUnderRecipe({ ...work, scanSerials: true }, view).scanSerials).toBe(true);
+    expect(handsFreeUnderRecipe({ ...handsFree, enabled: true }, requiredBy(view).hands_free).enabled).toBe(true);
   });
 });
