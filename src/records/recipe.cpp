@@ -295,8 +295,18 @@ std::optional<std::vector<std::string>> recipe_tool_args(const Json& recipe) {
 }
 
 std::vector<RecipeDifference> compare_recipes(const Json& before, const Json& after) {
+  // A policy member that is absent means false: a recipe saved before the member existed
+  // and one that says false require the same.
+  auto with_whole_policy = [](Json recipe) {
+    if (recipe.is_object() && recipe["policy"].is_object()) {
+      for (const auto& member : kPolicyMembers) {
+        if (!recipe["policy"].contains(member.first)) recipe["policy"][member.first] = false;
+      }
+    }
+    return recipe;
+  };
   std::vector<RecipeDifference> out;
-  compare_values("", before, after, out);
+  compare_values("", with_whole_policy(before), with_whole_policy(after), out);
   return out;
 }
 

@@ -187,6 +187,19 @@ TEST(RecipeCompare, NamesEachFieldThatDiffers) {
                                              "settings.eraseScrub", "policy.require_work_order"}));
 }
 
+TEST(RecipeCompare, AnAbsentPolicyMemberIsFalse) {
+  Json before = sample_recipe();
+  before["policy"] = Json::object();  // saved before any member existed
+  Json after = sample_recipe();
+  after["policy"] = {{"allow_port_changes", false}, {"hands_free", false}};
+  EXPECT_TRUE(compare_recipes(*seal_recipe(before), *seal_recipe(after)).empty());
+  after["policy"]["hands_free"] = true;
+  const auto differences = compare_recipes(*seal_recipe(before), *seal_recipe(after));
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(differences[0].path, "policy.hands_free");
+  EXPECT_EQ(differences[0].before, Json(false));
+}
+
 TEST(RecipeSignature, VerifiesOnlyTheSignedContentWithTheLinesKey) {
   const LineKeyPair keys = make_line_key_pair();
   auto signed_recipe = sign_recipe(sample_recipe(), keys);
