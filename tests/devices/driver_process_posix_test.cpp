@@ -14,6 +14,8 @@
 #include "devices/driver_catalog.h"
 #include "devices/driver_names.h"
 #include "devices/driver_service.h"
+#include "support/process_watch.h"
+#include "support/release_gate.h"
 #include "support/test_files.h"
 
 namespace quarn {
@@ -116,26 +118,33 @@ TEST_F(DriverProcesses, MissingInstallerAndUnknownName) {
 }
 
 TEST_F(DriverProcesses, BatchScriptsStartWithoutWaiting) {
+  // The interpreter records its arguments only once the start has returned and the test
+  // lets it go on.
   const fs::path record = root_ / "cmd-args";
-  script(root_ / "bin/cmd.exe", "/bin/sleep 3\nprintf '%s|' \"$@\" > '" + record.string() + ".part'\n/bin/mv '" +
-                                    record.string() + ".part' '" + record.string() + "'\n");
+  const fs::path release = root_ / "release";
+  script(root_ / "bin/cmd.exe", "if " + testing::released(release) + "; then " +
+                                    testing::write_at_once(record, "'%s|' \"$@\"") + "; else " +
+                                    testing::write_at_once(record, "'not released'") + "; fi\n");
+  auto recorded = [&] {
+    EXPECT_TRUE(testing::within(60s, [&] { return fs::exists(record); }));
+    return testing::read_file(record);
+  };
   std::ostringstream out;
-  const auto start = std::chrono::steady_clock::now();
   // The script itself does not exist: that is never noticed.
   EXPECT_TRUE(manage_driver(kWinUsb, DriverOperation::Install, out).ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  testing::write_file(release, "");
   const std::string script_path = (root_ / "work").string() + "/drivers/solmara_winusb/install_driver.bat";
   EXPECT_EQ(out.str(), "Running Bat Script installer: " + script_path + "\n");
-  for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(testing::read_file(record), "/C|" + script_path + "|");
+  EXPECT_EQ(recorded(), "/C|" + script_path + "|");
 
   out.str("");
   fs::remove(record);
+  fs::remove(release);
   EXPECT_TRUE(manage_driver(kWinUsb, DriverOperation::Uninstall, out).ok());
+  testing::write_file(release, "");
   const std::string uninstall_path = (root_ / "work").string() + "/drivers/solmara_winusb/uninstall_driver.bat";
   EXPECT_EQ(out.str(), "Running Bat Script uninstaller: " + uninstall_path + "\n");
-  for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(testing::read_file(record), "/C|" + uninstall_path + "|");
+  EXPECT_EQ(recorded(), "/C|" + uninstall_path + "|");
 }
 
 TEST_F(DriverProcesses, MissingCommandInterpreter) {

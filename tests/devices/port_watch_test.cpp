@@ -19,6 +19,7 @@ struct Seam {
   Ports present;
   bool failing = false;
   std::vector<Ports> reported;
+  std::vector<int> reads_at_report;  // how many reads there had been at each report
   std::atomic<int> reads{0};
 
   PortWatch::Lister lister() {
@@ -33,6 +34,7 @@ struct Seam {
     return [this](const Ports& ports) {
       std::lock_guard lock(mutex);
       reported.push_back(ports);
+      reads_at_report.push_back(reads);
       reported_cv.notify_all();
     };
   }
@@ -85,7 +87,10 @@ TEST(PortWatch, ABurstOfNoticesIsReadOnce) {
   seam.set({"COM4"});
   for (int i = 0; i < 5; ++i) watch.look_again();  // one burst
   ASSERT_TRUE(seam.wait_for_reports(2));
-  EXPECT_LE(seam.reads - reads, 2);  // the burst was read once (and perhaps one poll)
+  // Counted when the change was reported: the polls after it, while the test waits for
+  // the processor, do not count.
+  std::lock_guard lock(seam.mutex);
+  EXPECT_LE(seam.reads_at_report[1] - reads, 2);  // the burst was read once (and perhaps one poll)
 }
 
 TEST(PortWatch, StopsPromptlyWithThePlatformsNoticesOn) {

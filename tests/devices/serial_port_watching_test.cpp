@@ -10,6 +10,7 @@
 #include "bridge/command.h"
 #include "devices/device_services.h"
 #include "devices/port_list_file.h"
+#include "support/test_files.h"
 
 namespace quarn {
 namespace {
@@ -43,20 +44,15 @@ struct RecordingEmitter final : Emitter {
 
 class PortListFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("quarn-ports-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-    path_ = dir_ / "ports.txt";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   // Written beside and renamed, as a test plugs boards: the watch never reads half a file.
   void write(const std::string& text) {
-    const auto partial = dir_ / "ports.partial";
+    const auto partial = dir_.path() / "ports.partial";
     std::ofstream(partial, std::ios::binary) << text;
     std::filesystem::rename(partial, path_);
   }
-  std::filesystem::path dir_, path_;
+  // A folder of the test's own: a suite run beside this one uses other files.
+  testing::TempDir dir_{"ports"};
+  std::filesystem::path path_ = dir_.path() / "ports.txt";
 };
 
 TEST_F(PortListFile, LinesAreThePortsAndAMissingFileIsNone) {

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "support/pipe_reads.h"
 #include "support/process_watch.h"
+#include "support/release_gate.h"
 #include "support/tool_runs.h"
 
 namespace quarn::platform {
@@ -22,7 +23,10 @@ using quarn::testing::process_name;
 using quarn::testing::process_stat;
 using quarn::testing::read_all;
 using quarn::testing::read_once;
+using quarn::testing::released;
 using quarn::testing::TempDir;
+using quarn::testing::within;
+using quarn::testing::write_at_once;
 
 // Targets of this process's open descriptors ("pipe:[123]", "/dev/null", ...).
 std::set<std::string> open_descriptor_targets() {
@@ -218,8 +222,8 @@ TEST(StartChild, AChildNobodyWaitsForLeavesNoZombie) {
     ASSERT_TRUE(child);
     read_all((*child)->standard_output());
   }
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(zombie_children(), 0);
+  // Reaped by the application, however long that takes on a busy machine.
+  EXPECT_TRUE(within(20s, [] { return zombie_children() == 0; })) << zombie_children() << " zombies";
 }
 
 TEST(RunToCompletion, CollectsBothStreamsAndTheCode) {
@@ -257,14 +261,16 @@ TEST(RunToCompletion, CollectsBothStreamsAndTheCode) {
 
 TEST(StartDetached, DoesNotWaitAndLeavesNoZombie) {
   TempDir dir;
-  std::filesystem::path mark = dir.path() / "mark";
-  auto begin = std::chrono::steady_clock::now();
-  EXPECT_TRUE(start_detached("sh", {"-c", "sleep 0.5; echo done > '" + mark.string() + "'"}, false));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 400ms);
-  for (int i = 0; i < 50 && quarn::testing::read_file(mark) != "done\n"; ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(quarn::testing::read_file(mark), "done\n");
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(zombie_children(), 0);
+  // The child goes on only once the start has returned and the test lets it.
+  const std::filesystem::path mark = dir.path() / "mark", release = dir.path() / "release";
+  EXPECT_TRUE(start_detached("sh",
+                             {"-c", "if " + released(release) + "; then " + write_at_once(mark, "done") + "; else " +
+                                        write_at_once(mark, "'not released'") + "; fi"},
+                             false));
+  quarn::testing::write_file(release, "");
+  ASSERT_TRUE(within(60s, [&] { return std::filesystem::exists(mark); }));
+  EXPECT_EQ(quarn::testing::read_file(mark), "done") << "the start waited for the child";
+  EXPECT_TRUE(within(20s, [] { return zombie_children() == 0; })) << zombie_children() << " zombies";
   const Status missing = start_detached("quarn-no-such-program", {}, false);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");

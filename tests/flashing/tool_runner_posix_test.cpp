@@ -264,31 +264,39 @@ TEST_F(ToolRunnerTest, StartFailuresAnswerWithTheirTextAndEmitNothing) {
 }
 
 TEST_F(ToolRunnerTest, StartsOneSecondLaterWithoutHoldingAWorker) {
+  // The tool writes the wall-clock time it started at, in nanoseconds.
   std::filesystem::path started = dir.path() / "started";
-  write_tool(dir.path(), "touch '" + started.string() + "'");
+  write_tool(dir.path(), "date +%s%N > '" + started.string() + "'");
   WorkerPool small_pool{1};
   ToolRunner runner(options(1000ms));
   auto recorder = std::make_shared<Recorder>();
-  auto begin = std::chrono::steady_clock::now();
+  const auto begin = std::chrono::system_clock::now();
+  const auto begin_steady = std::chrono::steady_clock::now();
   runner.run({}, recorder, small_pool, recorder->reply());
 
-  // Other work goes on during the wait.
-  std::promise<void> other;
-  small_pool.post([&other] { other.set_value(); });
-  EXPECT_EQ(other.get_future().wait_for(200ms), std::future_status::ready);
-  std::this_thread::sleep_for(700ms);
-  EXPECT_FALSE(std::filesystem::exists(started)) << "the tool started before its second";
+  // Other work goes on during the wait: it runs before the tool has started.
+  std::promise<bool> other;
+  small_pool.post([&] { other.set_value(std::filesystem::exists(started)); });
+  EXPECT_FALSE(other.get_future().get()) << "other work waited for the tool's start";
 
   ASSERT_TRUE(recorder->wait_answer());
-  EXPECT_TRUE(std::filesystem::exists(started));
-  EXPECT_GE(recorder->answered_at() - begin, 1000ms);
+  const std::string stamp = testing::read_file(started);
+  ASSERT_FALSE(stamp.empty());
+  const std::chrono::nanoseconds started_at{std::stoll(stamp)};
+  EXPECT_GE(started_at - begin.time_since_epoch(), 1000ms) << "the tool started before its second";
+  EXPECT_GE(recorder->answered_at() - begin_steady, 1000ms);
   small_pool.wait_idle();
 }
 
 TEST_F(ToolRunnerTest, TwoRunsAtOnceEachAnswerAfterTheirOwnTool) {
   // The first tool reads its standard input: it sees the end of it only when the second
-  // run takes over the slot and releases the first tool's handle.
-  write_tool(dir.path(), "echo first-started; read line; echo first-input-closed; sleep 0.6; exit 7", "first");
+  // run takes over the slot and releases the first tool's handle. It ends only once the
+  // test lets it, after the second run has answered.
+  const std::filesystem::path release = dir.path() / "release";
+  write_tool(dir.path(),
+             "echo first-started; read line; echo first-input-closed; i=0; while [ ! -e '" + release.string() +
+                 "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; exit 7",
+             "first");
   write_tool(dir.path(), "echo second; exit 2", "second");
   std::string tool = "first";
   ToolRunner::Options o = options();
@@ -311,6 +319,7 @@ TEST_F(ToolRunnerTest, TwoRunsAtOnceEachAnswerAfterTheirOwnTool) {
   // The second run's end empties the slot although the first tool still runs.
   EXPECT_FALSE(runner.holds_tool());
 
+  testing::write_file(release, "");
   ASSERT_TRUE(first->wait_answer());
   EXPECT_EQ(first->texts(),
             (std::vector<std::string>{"first-started\n", "first-input-closed\n", "Process terminated, exit code: 7"}));

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/test_files.h"
+
 namespace quarn::host {
 namespace {
 
@@ -49,8 +51,8 @@ TEST(DialogRules, TheDefaultExtensionIsTheFirstFiltersFirstUnlessItMatchesAll) {
 }
 
 TEST(DialogRules, ADefaultPathStartsInItsFolderOrSelectsItsFile) {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / "quarn-dialog-rules-test";
-  std::filesystem::remove_all(root);
+  const quarn::testing::TempDir dir("dialog-rules");
+  const std::filesystem::path& root = dir.path();
   std::filesystem::create_directories(root / "images");
   std::ofstream(root / "images" / "boot.img") << "x";
   const std::string folder = (root / "images").string();
@@ -72,7 +74,6 @@ TEST(DialogRules, ADefaultPathStartsInItsFolderOrSelectsItsFile) {
     EXPECT_EQ(start.folder, c.folder) << c.path;
     EXPECT_EQ(start.file, c.file) << c.path;
   }
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <thread>
 
 #include "support/bridge_driver.h"
+#include "support/process_watch.h"
+#include "support/release_gate.h"
 #include "support/tool_runs.h"
 
 namespace quarn::testing {
@@ -160,20 +162,23 @@ TEST(OpenLogDirectory, CreatesAndOpensLogsUnderTheWorkingDirectory) {
   DriverStage stage;
   std::filesystem::path bin = stage.path() / "bin";
   std::filesystem::path opened = stage.path() / "opened";
-  // The file manager stand-in records what it was asked to open, a moment later.
-  write_file(bin / "xdg-open", "#!/bin/sh\nsleep 0.3\nprintf '%s|' \"$@\" > " + sh_quote(opened.string()) + "\n", true);
+  // The file manager stand-in records what it was asked to open only once the driver has
+  // answered and ended and the test lets it go on: the driver does not wait for it.
+  std::filesystem::path release = stage.path() / "release";
+  write_file(bin / "xdg-open",
+             "#!/bin/sh\nif " + released(release) + "; then " + write_at_once(opened, "'%s|' \"$@\"") + "; else " +
+                 write_at_once(opened, "'not released'") + "; fi\n",
+             true);
   std::filesystem::path work = stage.path() / "elsewhere";
 
-  auto begin = std::chrono::steady_clock::now();
   DriverOutput out = stage.run({{0, {request(5, "open_log_directory")}}}, {"PATH=" + bin.string() + ":/usr/bin:/bin"},
                                "mkdir -p elsewhere && cd elsewhere &&");
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+  write_file(release, "");
   EXPECT_EQ(out.answer(5), (Json{{"id", 5}, {"ok", nullptr}}));
   EXPECT_TRUE(out.events().empty());
   EXPECT_TRUE(std::filesystem::is_directory(work / "logs"));
   EXPECT_FALSE(std::filesystem::exists(stage.app() / "logs")) << "the installation folder is not the working one";
-  for (int i = 0; i < 50 && !std::filesystem::exists(opened); ++i) std::this_thread::sleep_for(100ms);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(within(60s, [&] { return std::filesystem::exists(opened); }));
   EXPECT_EQ(read_file(opened), (work / "logs").string() + "|");
 }
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "records/sha256.h"
 #include "support/test_files.h"
@@ -18,12 +19,22 @@ class RecordingEmitter final : public Emitter {
   void emit(const std::string& event, const Json& payload) override {
     std::lock_guard lock(mutex);
     events.emplace_back(event, payload);
+    emitted.notify_all();
   }
   std::vector<std::pair<std::string, Json>> taken() {
     std::lock_guard lock(mutex);
     return events;
   }
+  // Until the last event is no longer one of a computing job. The job's thread tells it
+  // after it has woken the waiters, and runs in the background: on a busy machine it may
+  // get the processor only seconds later.
+  bool wait_until_ended(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex);
+    return emitted.wait_for(lock, limit,
+                            [this] { return !events.empty() && events.back().second["state"] != "computing"; });
+  }
   std::mutex mutex;
+  std::condition_variable emitted;
   std::vector<std::pair<std::string, Json>> events;
 };
 
@@ -69,12 +80,8 @@ TEST(ImageIdentity, ComputedInTheBackgroundThenCachedUntilAFileChanges) {
   EXPECT_EQ(done["done_bytes"], 3 << 20);
   EXPECT_EQ(done["digest"], *image_digest(dir.path()));
   EXPECT_TRUE(done["error"].is_null());
-  // The job's last event is the final object. (Allow the emitting thread to finish.)
-  for (int i = 0; i < 100 && (emitter->taken().empty() || emitter->taken().back().second["state"] == "computing");
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_FALSE(emitter->taken().empty());
+  // The job's last event is the final object.
+  ASSERT_TRUE(emitter->wait_until_ended(std::chrono::seconds(60)));
   EXPECT_EQ(emitter->taken().back().first, "image_identity");
   EXPECT_EQ(emitter->taken().back().second, done);
 

@@ -3,8 +3,6 @@
 // driver still answers afterwards.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "support/driver_process.h"
 
 namespace quarn::testing {
@@ -87,20 +85,18 @@ TEST_F(ToolFault, ClosesItsStreamsAndIsStopped) {
 
 // A child of the tool inherits its output pipes and outlives it: once the tool has ended
 // the run waits a little for the pipes, then relays their complete lines and ends. The
-// child is not ended.
+// child is not ended. Both write into the one pipe, so the tool writes first and ends only
+// once the child has written: the pipe then holds the same bytes on every run.
 TEST_F(ToolFault, AChildHoldsTheStreamsAfterTheToolHasEnded) {
-  tool("sh -c 'echo $$ > " + sh_path("child") +
-       "; echo from-child; printf unterminated; exec sleep 300' & echo from-tool; exit 3");
+  tool("echo from-tool; sh -c 'echo from-child; printf unterminated; echo $$ > " + sh_path("child") +
+       "; exec sleep 300' & while [ ! -s " + sh_path("child") + " ]; do sleep 0.05; done; exit 3");
   DriverProcess driver(dir.path());
   std::vector<std::string> events = run_to_end(driver);
   const int child = std::stoi(wait_for_file(file("child")));
   EXPECT_TRUE(alive(child)) << "the run waited for the child, or ended it";
   ::kill(child, SIGKILL);
 
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(std::multiset<std::string>(events.begin(), events.end() - 1),
-            (std::multiset<std::string>{"from-child\n", "from-tool\n"}));
-  EXPECT_EQ(events.back(), "Process terminated, exit code: 3");
+  EXPECT_EQ(events, (std::vector<std::string>{"from-tool\n", "from-child\n", "Process terminated, exit code: 3"}));
 }
 
 // A gigabyte as fast as the tool can write it, while the receiving side pauses now and

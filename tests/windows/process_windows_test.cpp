@@ -247,7 +247,9 @@ TEST(StartChild, StoppedReadersReadWhatIsHeldAndLeaveTheGrandchildRunning) {
 }
 
 // The application dies during a run whose tool has started a child of its own: the job
-// ends both within a second.
+// ends both (the helpers would wait for ever). The wait is a cap for a process that is
+// never ended, not a measure of speed: under Wine on a busy machine an end can take
+// longer than a second to be seen.
 TEST(StartChild, NothingOfARunOutlivesTheApplication) {
   TempDir dir("job");
   fs::copy_file(QUARN_BRIDGE_DRIVER, dir.path() / "bridge-driver.exe");
@@ -270,8 +272,8 @@ TEST(StartChild, NothingOfARunOutlivesTheApplication) {
   ASSERT_NE(application, nullptr);
   TerminateProcess(application, 9);
   CloseHandle(application);
-  EXPECT_TRUE(tool.ends_within(1s)) << "the tool outlived the application";
-  EXPECT_TRUE(child.ends_within(1s)) << "the tool's child outlived the application";
+  EXPECT_TRUE(tool.ends_within(20s)) << "the tool outlived the application";
+  EXPECT_TRUE(child.ends_within(20s)) << "the tool's child outlived the application";
 }
 
 TEST(RunToCompletion, CollectsBothStreamsAndTheSignedExitCode) {

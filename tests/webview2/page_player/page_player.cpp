@@ -216,14 +216,14 @@ class Player {
     lines_.clear();
     hanging_ = true;
     SetEnvironmentVariableW(L"QUARN_SIM_HANG", L"1");  // the next tool inherits it
-    run_over_ = [this] {
+    // Over once its answer has reached the main page. Its exit line goes to the progress
+    // page, which closes itself once the stop has answered: the line may come after the
+    // window has gone, and then no page gets it.
+    main_->invoke("run_quarn", {{"args", kBurnArgs}}, [this](const Json& answer) {
+      ok_value(answer, "the stopped run_quarn");
       check(closing_, "the hanging run ended before the close request");
       second_run_over_ = true;
       finish_when_done();
-    };
-    main_->invoke("run_quarn", {{"args", kBurnArgs}}, [this](const Json& answer) {
-      ok_value(answer, "the stopped run_quarn");
-      run_answered();
     });
   }
 
