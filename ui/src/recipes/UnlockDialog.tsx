@@ -1,11 +1,11 @@
 import { Alert, Input, Modal } from "antd";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../host";
 import { Commands } from "../host/commands";
 import logger from "../shell/logger";
 import { type MismatchLine, unlockMessage } from "./operatorView";
-import { refreshStationMode } from "./stationMode";
+import { refreshStationMode, stationModeSnapshot } from "./stationMode";
 
 export interface UnlockDialogProps {
   open: boolean;
@@ -18,6 +18,22 @@ export default function UnlockDialog({ open, onClose }: UnlockDialogProps) {
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<MismatchLine | null>(null);
+
+  // A prompt still locked out from earlier tries says so when it opens, not only after the
+  // next try.
+  useEffect(() => {
+    if (!open) return;
+    let live = true;
+    void refreshStationMode().then(() => {
+      const now = stationModeSnapshot();
+      if (live && now.loaded && now.state.locked_for_ms > 0) {
+        setMessage(unlockMessage("locked", 0, now.state.locked_for_ms));
+      }
+    });
+    return () => {
+      live = false;
+    };
+  }, [open]);
 
   const close = () => {
     setPassword("");

@@ -102,6 +102,15 @@ describe("the operator banner", () => {
     await settle();
     expect(fakeHost.invokedWith(Commands.unlockStation).map((a) => a.password)).toEqual(["guess", "guess again", "the right one"]);
   });
+
+  it("a prompt opened during a lock-out says how long it lasts before any try", async () => {
+    fakeHost.answer(Commands.getStationMode, () => operatorMode(testRecipe(), { locked_for_ms: 42_500 }));
+    setStationMode(operatorMode());
+    render(<OperatorBanner view={operatorView({ loaded: true, state: operatorMode() })} />);
+    await userEvent.click(screen.getByTestId("leave-operator"));
+    expect(await screen.findByTestId("unlock-message")).toHaveTextContent("Try again in 43 s");
+    expect(fakeHost.invokedWith(Commands.unlockStation)).toHaveLength(0);
+  });
 });
 
 describe("the guard at Start", () => {
