@@ -1,6 +1,5 @@
 // The run journal's side of the records service: a run's records from its start, closed
 // board by board as the runner relays the result lines, completed by the page.
-#include <sstream>
 
 #include "base/diagnostic_logger.h"
 #include "base/version.h"
@@ -9,6 +8,7 @@
 #include "records/records_service.h"
 #include "records/records_settings.h"
 #include "records/retried_rows.h"
+#include "records/tool_arguments.h"
 #include "records/tool_identity.h"
 #include "records/uuid.h"
 
@@ -29,13 +29,9 @@ std::string text_of(const Json& object, const char* key) {
 
 // The flag's comma-separated value for each board: "--serial", "--board_ip".
 std::vector<std::string> per_board(const std::vector<std::string>& args, const std::string& flag) {
-  std::vector<std::string> values;
   const std::string value = flag_value(args, flag);
-  if (value.empty()) return values;
-  std::stringstream in(value);
-  for (std::string item; std::getline(in, item, ',');) values.push_back(item);
-  if (value.back() == ',') values.emplace_back();
-  return values;
+  if (value.empty()) return {};
+  return per_board_entries(value);
 }
 
 std::string at_or_empty(const std::vector<std::string>& values, std::size_t i) {

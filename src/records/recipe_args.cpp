@@ -7,41 +7,17 @@
 #include <optional>
 #include <string_view>
 
+#include "records/tool_arguments.h"
+
 namespace quarn::records {
 namespace {
 
-// The tool's flags that take the next element as their value; every other flag stands alone.
-constexpr std::array<std::string_view, 17> kValueFlags = {"-V",
-                                                          "-p",
-                                                          "-l",
-                                                          "-d",
-                                                          "--storage_type",
-                                                          "--security_type",
-                                                          "-i",
-                                                          "--batch_num",
-                                                          "--baudrate",
-                                                          "--serial",
-                                                          "--host_ip",
-                                                          "--netmask",
-                                                          "--gateway",
-                                                          "--board_ip",
-                                                          "--backup_part",
-                                                          "--select_part",
-                                                          "--usb_port"};
-// Flags whose value holds one comma-separated entry per board, board 1 first.
-constexpr std::array<std::string_view, 6> kPerBoardFlags = {"--baudrate", "--serial",  "--host_ip",
-                                                            "--netmask",  "--gateway", "--board_ip"};
 // What "the boards' ports and addresses" are: the per-board lists but the baud rate.
 constexpr std::string_view kBaudrate = "--baudrate";
 constexpr std::string_view kLogLevel = "-V";
 constexpr std::string_view kBatchNum = "--batch_num";
 // A station flashes one to eight boards at once.
 constexpr int kMaxBoards = 8;
-
-template <std::size_t N>
-bool one_of(const std::array<std::string_view, N>& set, std::string_view flag) {
-  return std::find(set.begin(), set.end(), flag) != set.end();
-}
 
 // Flag to value (nothing for a flag that stands alone).
 using Flags = std::map<std::string, std::optional<std::string>>;
@@ -52,24 +28,13 @@ Result<Flags> read_flags(const std::vector<std::string>& args) {
     const std::string& flag = args[i];
     if (!flag.starts_with("-")) return fail("\"" + flag + "\" is not a flag");
     std::optional<std::string> value;
-    if (one_of(kValueFlags, flag)) {
+    if (takes_value(flag)) {
       if (i + 1 >= args.size()) return fail(flag + " has no value");
       value = args[++i];
     }
     if (!flags.emplace(flag, std::move(value)).second) return fail(flag + " is given twice");
   }
   return flags;
-}
-
-std::vector<std::string> entries_of(const std::string& list) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t comma = list.find(',', from);
-    out.push_back(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) return out;
-    from = comma + 1;
-  }
 }
 
 std::optional<int> board_count(const Flags& flags) {
@@ -86,8 +51,8 @@ std::optional<int> board_count(const Flags& flags) {
 Result<std::map<std::string, std::vector<std::string>>> per_board_lists(const Flags& flags, int boards) {
   std::map<std::string, std::vector<std::string>> lists;
   for (const auto& [flag, value] : flags) {
-    if (!one_of(kPerBoardFlags, flag)) continue;
-    std::vector<std::string> entries = entries_of(*value);
+    if (!is_per_board(flag)) continue;
+    std::vector<std::string> entries = per_board_entries(*value);
     if (entries.size() != static_cast<std::size_t>(boards)) {
       return fail(flag + " holds " + std::to_string(entries.size()) + " entries for " + std::to_string(boards) +
                   " boards");
@@ -128,7 +93,7 @@ Status check_run_args(const std::vector<std::string>& recipe_args, const std::ve
     if (flag == kLogLevel || flag == kBatchNum) continue;
     const auto given = run->find(flag);
     if (given == run->end()) return fail(flag + " is missing, the recipe has " + quoted_flag_value(value));
-    if (!one_of(kPerBoardFlags, flag) && given->second != value) {
+    if (!is_per_board(flag) && given->second != value) {
       return fail(flag + " is " + quoted_flag_value(given->second) + ", the recipe says " + quoted_flag_value(value));
     }
   }

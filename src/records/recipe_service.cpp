@@ -16,6 +16,7 @@
 #include "records/recipe_signature.h"
 #include "records/record_time.h"
 #include "records/records_settings.h"
+#include "records/tool_arguments.h"
 #include "records/tool_identity.h"
 #include "text/replace_file.h"
 #include "text/text_file.h"
@@ -43,24 +44,19 @@ std::string setting_text(const Json& settings, const char* member) {
   return settings[member];
 }
 
-// The value after `flag` in a tool argument list; nothing when absent.
-std::optional<std::string> flag_value_in(const std::vector<std::string>& args, std::string_view flag) {
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == flag) return args[i + 1];
-  }
-  return std::nullopt;
-}
-
 // The flags every recipe holds to its settings, even one without its own argument list:
 // the image folder among them is the one the guard hashes.
 Status check_settings_flags(const Json& settings, const std::vector<std::string>& tool_args) {
   const std::pair<const char*, std::string> fixed[] = {
-      {"-p", setting_text(settings, "productType")},     {"-l", setting_text(settings, "linkType")},
-      {"-d", setting_text(settings, "dlMode")},          {"--storage_type", setting_text(settings, "storageType")},
-      {"--security_type", setting_text(settings, "firmwareType")}, {"-i", image_path_of(settings)},
+      {"-p", setting_text(settings, "productType")},
+      {"-l", setting_text(settings, "linkType")},
+      {"-d", setting_text(settings, "dlMode")},
+      {"--storage_type", setting_text(settings, "storageType")},
+      {"--security_type", setting_text(settings, "firmwareType")},
+      {"-i", image_path_of(settings)},
   };
   for (const auto& [flag, expected] : fixed) {
-    const std::optional<std::string> given = flag_value_in(tool_args, flag);
+    const std::optional<std::string> given = tool_flag_value(tool_args, flag);
     if (given.value_or("") != expected) {
       return fail(std::string(flag) + " is \"" + given.value_or("") + "\", the recipe says \"" + expected + "\"");
     }
@@ -70,7 +66,7 @@ Status check_settings_flags(const Json& settings, const std::vector<std::string>
 
 // The number of boards a run's --batch_num names; 1 when it names none.
 int batch_of(const std::vector<std::string>& tool_args) {
-  const std::string text = flag_value_in(tool_args, "--batch_num").value_or("1");
+  const std::string text = tool_flag_value(tool_args, "--batch_num").value_or("1");
   try {
     return std::max(1, std::stoi(text));
   } catch (const std::exception&) {
@@ -148,8 +144,7 @@ Result<RecipePlaces> application_recipe_places() {
   if (!lock) return fail(lock.error());
   auto settings = records_settings_path();
   if (!settings) return fail(settings.error());
-  return RecipePlaces{*library, *lock, library->parent_path() / "file_digests.txt", *settings,
-                      application_tool_path()};
+  return RecipePlaces{*library, *lock, library->parent_path() / "file_digests.txt", *settings, application_tool_path()};
 }
 
 RecipeService::RecipeService(Places places, Products products)
@@ -386,7 +381,8 @@ Json RecipeService::guard(Parts& parts, const Json& recipe, const std::shared_pt
   inputs.image_folder = path_from_text(image_path_of(recipe.value("settings", Json::object())));
   if (parts.places.tool) inputs.tool_sha256 = tool_identity(*parts.places.tool).sha256;
   if (image_path_of(recipe.value("settings", Json::object())).empty()) {
-    return {{"allowed", false}, {"mismatches", Json::array({{{"what", "image"}, {"error", "the recipe names no image"}}})}};
+    return {{"allowed", false},
+            {"mismatches", Json::array({{{"what", "image"}, {"error", "the recipe names no image"}}})}};
   }
   ProgressEvents progress(emitter, "start");
   return check_start_against_recipe(inputs, *parts.cache, std::ref(progress));

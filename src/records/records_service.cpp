@@ -10,6 +10,7 @@
 #include "records/record_text.h"
 #include "records/record_time.h"
 #include "records/records_settings.h"
+#include "records/tool_arguments.h"
 #include "records/tool_identity.h"
 #include "records/uuid.h"
 
@@ -46,10 +47,7 @@ const std::set<std::string> kResults = {"success", "failed", "unfinished"};
 }  // namespace
 
 std::string flag_value(const std::vector<std::string>& args, const std::string& flag) {
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == flag) return args[i + 1];
-  }
-  return {};
+  return tool_flag_value(args, flag).value_or("");
 }
 
 void set_run_arguments(Json& record, const std::vector<std::string>& args) {

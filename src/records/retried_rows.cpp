@@ -1,54 +1,15 @@
 #include "records/retried_rows.h"
 
 #include <algorithm>
-#include <set>
+
+#include "records/tool_arguments.h"
 
 namespace quarn::records {
 namespace {
 namespace retried {  // named too: the sanitizer builds compile the module as one unit
 
-// The interface's flags that take the next element as their value, and those of them whose
-// value holds one comma-separated entry per board.
-const std::set<std::string> kValueFlags = {"-V",
-                                           "-p",
-                                           "-l",
-                                           "-d",
-                                           "--storage_type",
-                                           "--security_type",
-                                           "-i",
-                                           "--batch_num",
-                                           "--baudrate",
-                                           "--serial",
-                                           "--host_ip",
-                                           "--netmask",
-                                           "--gateway",
-                                           "--board_ip",
-                                           "--backup_part",
-                                           "--select_part",
-                                           "--usb_port"};
-const std::set<std::string> kPerBoardFlags = {"--baudrate", "--serial",  "--host_ip",
-                                              "--netmask",  "--gateway", "--board_ip"};
-
-std::optional<std::string> value_of(const std::vector<std::string>& args, const std::string& flag) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == flag) return i + 1 < args.size() ? std::optional(args[i + 1]) : std::nullopt;
-    if (kValueFlags.contains(args[i])) ++i;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> entries_of(const std::string& value) {
-  std::vector<std::string> entries;
-  std::size_t from = 0;
-  for (std::size_t comma; (comma = value.find(',', from)) != std::string::npos; from = comma + 1) {
-    entries.push_back(value.substr(from, comma - from));
-  }
-  entries.push_back(value.substr(from));
-  return entries;
-}
-
 std::optional<std::size_t> count_of(const std::vector<std::string>& args) {
-  const std::optional<std::string> value = value_of(args, "--batch_num");
+  const std::optional<std::string> value = tool_flag_value(args, "--batch_num");
   if (!value || value->empty() || value->size() > 2 ||
       !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
@@ -64,12 +25,12 @@ std::optional<std::vector<std::string>> restricted(const std::vector<std::string
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     out.push_back(flag);
-    if (!kValueFlags.contains(flag) || i + 1 >= args.size()) continue;
+    if (!takes_value(flag) || i + 1 >= args.size()) continue;
     const std::string& value = args[++i];
     if (flag == "--batch_num") {
       out.push_back(std::to_string(boards.size()));
-    } else if (kPerBoardFlags.contains(flag)) {
-      const std::vector<std::string> entries = entries_of(value);
+    } else if (is_per_board(flag)) {
+      const std::vector<std::string> entries = per_board_entries(value);
       if (entries.size() != count) return std::nullopt;
       std::string kept;
       for (std::size_t j = 0; j < boards.size(); ++j) kept += (j == 0 ? "" : ",") + entries[boards[j] - 1];
@@ -94,12 +55,12 @@ std::optional<std::vector<std::int64_t>> retried_rows(const std::vector<std::str
       *retried_count > *count) {
     return std::nullopt;
   }
-  const char* identity = value_of(earlier_args, "--serial") ? "--serial" : "--board_ip";
-  const std::optional<std::string> earlier_value = value_of(earlier_args, identity);
-  const std::optional<std::string> value = value_of(args, identity);
+  const char* identity = tool_flag_value(earlier_args, "--serial") ? "--serial" : "--board_ip";
+  const std::optional<std::string> earlier_value = tool_flag_value(earlier_args, identity);
+  const std::optional<std::string> value = tool_flag_value(args, identity);
   if (!earlier_value || !value) return std::nullopt;
-  const std::vector<std::string> earlier_entries = entries_of(*earlier_value);
-  const std::vector<std::string> entries = entries_of(*value);
+  const std::vector<std::string> earlier_entries = per_board_entries(*earlier_value);
+  const std::vector<std::string> entries = per_board_entries(*value);
   if (earlier_entries.size() != *count || entries.size() != *retried_count) return std::nullopt;
 
   std::vector<std::size_t> boards;
