@@ -4,12 +4,12 @@
 // allowed against itself, with another log level, and restricted to its last board.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "records/recipe_args.h"
+#include "records/tool_arguments.h"
 
 namespace {
 
@@ -25,37 +25,11 @@ std::vector<std::string> elements(const std::string& text) {
   return out;
 }
 
-bool per_board(const std::string& flag) {
-  return flag == "--baudrate" || flag == "--serial" || flag == "--host_ip" || flag == "--netmask" ||
-         flag == "--gateway" || flag == "--board_ip";
-}
-
-bool takes_value(const std::string& flag) {
-  static const std::set<std::string> kValueFlags = {"-V",
-                                                    "-p",
-                                                    "-l",
-                                                    "-d",
-                                                    "--storage_type",
-                                                    "--security_type",
-                                                    "-i",
-                                                    "--batch_num",
-                                                    "--baudrate",
-                                                    "--serial",
-                                                    "--host_ip",
-                                                    "--netmask",
-                                                    "--gateway",
-                                                    "--board_ip",
-                                                    "--backup_part",
-                                                    "--select_part",
-                                                    "--usb_port"};
-  return kValueFlags.contains(flag);
-}
-
 // Replaces the value of each value flag by what `change` makes of it (flag, value).
 template <typename Change>
 std::vector<std::string> with_values(std::vector<std::string> args, Change change) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (!takes_value(args[i])) continue;
+    if (!quarn::records::takes_value(args[i])) continue;
     args[i + 1] = change(args[i], args[i + 1]);
     ++i;
   }
@@ -86,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(quarn::records::check_run_args(recipe, quieter, ports));
   }
   const auto last_board = with_values(recipe, [](const std::string& flag, const std::string& value) {
-    return flag == "--batch_num" ? std::string("1") : per_board(flag) ? last_entry(value) : value;
+    return flag == "--batch_num" ? std::string("1") : quarn::records::is_per_board(flag) ? last_entry(value) : value;
   });
   FUZZ_CHECK(quarn::records::check_run_args(recipe, last_board, false));
   return 0;
