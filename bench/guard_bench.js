@@ -170,4 +170,4 @@ function guardRows(g) {
   return rows;
 }
 
-module.exports = { guardFigures, guardRows };
+module.exports = { guardFigures, guardRows, imageFolder };

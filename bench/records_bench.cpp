@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "records/central_database.h"
 #include "records/image_identity.h"
 #include "records/record_columns.h"
@@ -21,22 +22,9 @@
 namespace {
 
 using namespace quarn;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-template <typename F>
-double best_of(int times, F&& f) {
-  double best = 1e300;
-  for (int i = 0; i < times; ++i) {
-    const auto start = Clock::now();
-    f();
-    best = std::min(best, ms_since(start));
-  }
-  return best;
-}
+using bench_timing::best_of;
+using bench_timing::Clock;
+using bench_timing::ms_since;
 
 Json record(long long n, const std::string& station) {
   Json r = Json::object();

@@ -30,7 +30,7 @@ const path = require('node:path');
 const readline = require('node:readline');
 const { spawn } = require('node:child_process');
 const { startApp, listProcesses, waitFor, sleep } = require('../e2e/lib/harness');
-const { guardFigures, guardRows } = require('./guard_bench');
+const { guardFigures, guardRows, imageFolder } = require('./guard_bench');
 
 const REPO = path.resolve(__dirname, '..');
 const STAGE = path.resolve(process.env.QUARN_STAGE || path.join(REPO, 'build', 'stage'));
@@ -425,21 +425,6 @@ function toolArgs([rate, boards, seconds]) {
 
 // ---- the live path while the records work ---------------------------------------------
 
-/** A folder of `files` files of `mib` MiB each (distinct bytes per file). */
-function imageFolder(files, mib) {
-  const dir = tempDir('image');
-  const chunk = Buffer.alloc(1024 * 1024);
-  for (let i = 0; i < files; i++) {
-    const fd = fs.openSync(path.join(dir, `part-${i}.img`), 'w');
-    for (let m = 0; m < mib; m++) {
-      chunk.fill(`${i}:${m}:`);
-      fs.writeSync(fd, chunk);
-    }
-    fs.closeSync(fd);
-  }
-  return dir;
-}
-
 /** A finished run of 8 boards with its image in `imageDir`, as the burn page records one. */
 function finishedRun(imageDir, runArgs) {
   const now = Date.now();
@@ -529,7 +514,8 @@ const RECORDS_WORK = `
 async function recordingRows(app) {
   const args = toolArgs(SIZES.frames);
   const [files, mib, folders] = SIZES.image;
-  const source = imageFolder(files, mib);
+  const source = tempDir('image');
+  imageFolder(source, files, mib);
   const plain = [];
   const busy = [];
   try {
@@ -636,17 +622,22 @@ const times = (x) => `${x.toFixed(2)}×`;
 
 // ---- records: identities, the outage backlog, lookups (bench/records_bench.cpp) -------
 
-async function recordsRow() {
-  const program = path.join(STAGE, 'records-bench');
+/** Runs one of the staged C++ benches; answers the figures its last output line holds. */
+async function stagedBenchFigures(name) {
+  const program = path.join(STAGE, name);
   if (!fs.existsSync(program)) throw new Error(`${program} is missing: run scripts/build`);
   const out = await new Promise((resolve, reject) => {
     const child = spawn(program, quick ? ['--quick'] : [], { stdio: ['ignore', 'pipe', 'inherit'] });
     let text = '';
     child.stdout.on('data', (d) => (text += d));
     child.on('error', reject);
-    child.on('exit', (code) => (code === 0 ? resolve(text) : reject(new Error(`records-bench exited ${code}`))));
+    child.on('exit', (code) => (code === 0 ? resolve(text) : reject(new Error(`${name} exited ${code}`))));
   });
-  const figures = JSON.parse(out.trim().split('\n').pop());
+  return JSON.parse(out.trim().split('\n').pop());
+}
+
+async function recordsRow() {
+  const figures = await stagedBenchFigures('records-bench');
   log(`records: ${JSON.stringify(figures)}`);
   return figures;
 }
@@ -654,16 +645,7 @@ async function recordsRow() {
 // ---- yield: the Line page's queries and the station strip (bench/yield_bench.cpp) -------
 
 async function yieldRow() {
-  const program = path.join(STAGE, 'yield-bench');
-  if (!fs.existsSync(program)) throw new Error(`${program} is missing: run scripts/build`);
-  const out = await new Promise((resolve, reject) => {
-    const child = spawn(program, quick ? ['--quick'] : [], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let text = '';
-    child.stdout.on('data', (d) => (text += d));
-    child.on('error', reject);
-    child.on('exit', (code) => (code === 0 ? resolve(text) : reject(new Error(`yield-bench exited ${code}`))));
-  });
-  const figures = JSON.parse(out.trim().split('\n').pop());
+  const figures = await stagedBenchFigures('yield-bench');
   log(`yield: ${JSON.stringify(figures)}`);
   return figures;
 }

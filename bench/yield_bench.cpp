@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_timing.h"
 #include "platform/process.h"
 #include "records/central_database.h"
 #include "records/line_view.h"
@@ -34,27 +35,14 @@
 namespace {
 
 using namespace quarn;
-using Clock = std::chrono::steady_clock;
+using bench_timing::best_of;
+using bench_timing::Clock;
+using bench_timing::ms_since;
 
 constexpr long long kStations = 50;
 constexpr long long kDayMs = 86'400'000;
 constexpr long long kSpanDays = 200;
 constexpr long long kPerWorkOrder = 10'000;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-template <typename F>
-double best_of(int times, F&& f) {
-  double best = 1e300;
-  for (int i = 0; i < times; ++i) {
-    const auto start = Clock::now();
-    f();
-    best = std::min(best, ms_since(start));
-  }
-  return best;
-}
 
 // Every tenth board fails its first attempt and passes its retry (the record after it):
 // per ten records nine boards, nine passed, one failed, first-pass yield 8/9.
