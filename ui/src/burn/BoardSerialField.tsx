@@ -1,8 +1,7 @@
 import { Form, Input } from "antd";
-import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { formProblem } from "../progress/serialPrompt";
 import { problemText } from "../progress/SerialPrompt";
+import { useScannedText } from "./useScannedText";
 
 /** A board row's serial: typed, scanned (Enter), or the one the last prompt scanned for the slot. */
 export default function BoardSerialField({
@@ -15,13 +14,7 @@ export default function BoardSerialField({
   onChange(next: string): void;
 }) {
   const { t } = useTranslation();
-  const [typed, setTyped] = useState(value);
-  useEffect(() => setTyped(value), [value]);
-  const trimmed = typed.trim();
-  const problem = trimmed === "" ? null : formProblem(trimmed);
-  const commit = () => {
-    if (!problem && trimmed !== value) onChange(trimmed);
-  };
+  const { typed, setTyped, problem, commit } = useScannedText(value, onChange);
   return (
     <Form.Item
       label={t("line.boardSerial")}

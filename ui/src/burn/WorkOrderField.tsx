@@ -1,8 +1,7 @@
 import { Input } from "antd";
-import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { MAX_SERIAL_CHARACTERS } from "../records/yield";
-import { formProblem } from "../progress/serialPrompt";
+import { useScannedText } from "./useScannedText";
 
 /**
  * The work order the station runs: a scanner types it and presses Enter (typing by hand
@@ -10,13 +9,7 @@ import { formProblem } from "../progress/serialPrompt";
  */
 export default function WorkOrderField({ value, onChange }: { value: string; onChange(next: string): void }) {
   const { t } = useTranslation();
-  const [typed, setTyped] = useState(value);
-  useEffect(() => setTyped(value), [value]);
-  const trimmed = typed.trim();
-  const problem = trimmed === "" ? null : formProblem(trimmed);
-  const commit = () => {
-    if (!problem && trimmed !== value) onChange(trimmed);
-  };
+  const { typed, setTyped, problem, commit } = useScannedText(value, onChange);
   return (
     <Input
       data-testid="work-order-input"
