@@ -5,6 +5,7 @@
 
 #include "records/sample_record.h"
 #include "records/station_store.h"
+#include "records/unsent_ids.h"
 #include "support/test_files.h"
 
 namespace quarn::records {
@@ -23,14 +24,6 @@ std::vector<Json> three_boards(const std::string& run_id) {
     records.push_back(std::move(record));
   }
   return records;
-}
-
-std::vector<std::string> unsent_ids(StationStore& store) {
-  std::vector<std::string> ids;
-  auto queued = store.unsent(100);
-  EXPECT_TRUE(queued.ok()) << queued.error();
-  for (const QueuedRecord& q : *queued) ids.push_back(q.record["record_id"].get<std::string>());
-  return ids;
 }
 
 TEST(JournalBatches, BoardsCloseTogetherThePageCompletesAndTheUploadWaitsForIt) {

@@ -5,6 +5,7 @@
 #include "records/child_process_posix.h"
 #include "records/sample_record.h"
 #include "records/station_store.h"
+#include "records/unsent_ids.h"
 #include "support/test_files.h"
 
 namespace quarn::records {
@@ -39,13 +40,6 @@ Json board_of(StationStore& store, const std::string& run_id, int board) {
     }
   }
   return nullptr;
-}
-
-std::vector<std::string> unsent_ids(StationStore& store) {
-  std::vector<std::string> ids;
-  auto queued = store.unsent(100);
-  for (const QueuedRecord& q : *queued) ids.push_back(q.record["record_id"].get<std::string>());
-  return ids;
 }
 
 TEST(RunJournal, ARunIsOpenedClosedBoardByBoardAndThenQueued) {

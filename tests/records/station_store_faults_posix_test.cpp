@@ -13,6 +13,7 @@
 #include "records/child_process_posix.h"
 #include "records/sample_record.h"
 #include "records/station_store.h"
+#include "records/unsent_ids.h"
 #include "support/test_files.h"
 
 namespace quarn::records {
@@ -27,14 +28,6 @@ Json record(const std::string& id) { return sample_record(id, "uid-" + id, "succ
 
 Status add(StationStore& store, const std::string& id) {
   return store.add_run(Json{{"run_id", "run-" + id}, {"station", "s1"}, {"boards", 1}}, {record(id)});
-}
-
-std::vector<std::string> unsent_ids(StationStore& store) {
-  std::vector<std::string> ids;
-  auto queued = store.unsent(100000);
-  if (!queued) return {"error: " + queued.error()};
-  for (const QueuedRecord& q : *queued) ids.push_back(q.record["record_id"].get<std::string>());
-  return ids;
 }
 
 bool has_uid(StationStore& store, const std::string& id) {
